@@ -1,0 +1,134 @@
+// The FXGL layer: offscreen OpenGL contexts, one per rendering thread, all
+// sharing one common context; the registry of per-thread render data; the
+// render targets and programs each thread draws with; GL diagnostics.
+#pragma once
+
+#include <glbinding/gl/types.h>
+#include <glbinding/gl/extension.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "FX_Interface.h"
+#include "Win32Platform.h"
+
+namespace FXGL {
+
+// ---- faults ------------------------------------------------------------
+enum FXGL_FaultCode : std::int32_t {
+  FaultNone = 0,
+  FaultPlatformCall = 1,
+  FaultPlatformRelease = 2,
+  FaultResourceCreate = 3,
+  FaultResourceRelease = 4,
+  FaultMissingExtension = 5,
+  FaultShader = 6,
+  FaultUnknown = 7,
+};
+
+class FXGL_Fault {
+ public:
+  explicit FXGL_Fault(FXGL_FaultCode code) : faultCode(code) {}
+  FXGL_FaultCode faultCode;
+};
+
+std::string FXGL_FaultText(FXGL_FaultCode code);
+
+// Throws an FXGL_Fault holding code unless code is FaultNone.
+void FXGL_RaiseFault(FXGL_FaultCode code);
+
+// ---- records -------------------------------------------------------------
+struct FXGL_EffectCommonData {
+  FXGL_EffectCommonData();
+  virtual ~FXGL_EffectCommonData();
+  FXGL_EffectCommonData(const FXGL_EffectCommonData&) = delete;
+  FXGL_EffectCommonData& operator=(const FXGL_EffectCommonData&) = delete;
+
+  // Makes this record's context current on the calling thread and points
+  // glbinding at it.
+  void ActivateContext();
+
+  bool contextReady;
+  std::set<gl::GLextension> contextExtensions;
+  HWND hiddenWindow;
+  HDC deviceContext;
+  HGLRC renderContext;
+  std::string windowClassName;
+};
+
+struct FXGL_EffectRenderData : FXGL_EffectCommonData {
+  FXGL_EffectRenderData();
+  ~FXGL_EffectRenderData() override;
+
+  gl::GLuint framebufferId;
+  gl::GLuint renderbufferId;
+  std::uint16_t targetWidth;
+  std::uint16_t targetHeight;
+  gl::GLuint inputProgramId;
+  gl::GLuint blurProgramId;
+  gl::GLuint targetTextureId;
+  gl::GLuint vertexArrayId;
+  gl::GLuint quadBufferId;
+};
+
+// Records the thread's current device context and rendering context and
+// makes them current again at scope end if they changed.
+class CurrentContextGuard {
+ public:
+  CurrentContextGuard();
+  ~CurrentContextGuard();
+  CurrentContextGuard(const CurrentContextGuard&) = delete;
+  CurrentContextGuard& operator=(const CurrentContextGuard&) = delete;
+
+ private:
+  HDC savedDC;
+  HGLRC savedContext;
+};
+
+// ---- offscreen contexts ----------------------------------------------------
+void FXGL_OpenContext(FXGL_EffectCommonData* record, FXGL_EffectCommonData* shareSource);
+void FXGL_CloseContext(FXGL_EffectCommonData* record);
+HWND FXGL_CreateHiddenWindow(std::string& className);
+HGLRC FXGL_CreateRenderContext(HDC deviceContext, HGLRC shareContext);
+void FXGL_PrintContextInfo();
+
+extern std::atomic<std::int32_t> gWindowClassCounter;
+extern PFNWGLGETEXTENSIONSSTRINGARBPROC gGetExtensionsStringARB;
+extern PFNWGLCREATECONTEXTATTRIBSARBPROC gCreateContextAttribsARB;
+
+// ---- per-thread render data registry -------------------------------------
+extern std::map<std::int32_t, std::shared_ptr<FXGL_EffectRenderData>> gRenderDataMap;
+extern std::recursive_mutex gRenderDataMutex;
+extern std::shared_ptr<FXGL_EffectCommonData> gCommonData;
+extern std::atomic<std::int32_t> gThreadSlotCounter;
+extern thread_local std::int32_t tThreadSlot;
+
+std::shared_ptr<FXGL_EffectRenderData> AcquireThreadRenderData();
+
+// ---- render targets and framebuffer status ----------------------------------
+void FXGL_PrepareTargets(FXGL_EffectRenderData& renderData, std::uint16_t width,
+                         std::uint16_t height, const std::string& moduleFolder);
+gl::GLuint FXGL_CreateQuadBuffer(std::uint16_t width, std::uint16_t height);
+void FXGL_AttachColorTexture(FXGL_EffectRenderData& renderData, gl::GLuint texture);
+std::string FXGL_FramebufferStatusText();
+
+// ---- programs and diagnostics ---------------------------------------------
+gl::GLenum FXGL_BuildProgramFromSource(gl::GLuint& program, const char* vertexSource,
+                                       const char* fragmentSource);
+gl::GLenum FXGL_DrainErrors(const char* sourcePath, std::int32_t line);
+void FXGL_SetSamplerTexture(gl::GLuint program, gl::GLuint texture,
+                            const std::string& samplerName);
+gl::GLuint FXGL_BuildProgramFromFiles(const std::string& vertexPath,
+                                      const std::string& fragmentPath);
+char* FXGL_ReadTextFile(const std::string& path);
+
+}  // namespace FXGL
+
+// Outside the FXGL namespace: named by what they do.
+// Puts the status text into the return message and throws host error 4
+// when the bound framebuffer is incomplete.
+void ReportFramebufferStatus(FX_InData* in_data, FX_OutData* out_data);
