@@ -1,0 +1,43 @@
+#include <cstring>
+
+#include "SuiteHandler.h"
+
+namespace {
+
+[[noreturn]] void RefuseScopedSuite(FX_OutData* out_data) {
+  if (out_data != nullptr) {
+    out_data->out_flags |= FX_OutFlag_DISPLAY_ERROR_MESSAGE;
+    static_assert(sizeof(kSuiteRefusedMessage) <= sizeof(out_data->return_msg));
+    std::memcpy(out_data->return_msg, kSuiteRefusedMessage, sizeof(kSuiteRefusedMessage));
+  }
+  throw FX_Err{FX_Err_SUITE_REFUSED};
+}
+
+}  // namespace
+
+const void* AcquireScopedSuite(const FX_InData* in_data, FX_OutData* out_data, const char* name,
+                               std::int32_t version) {
+  const FX_BasicSuite* basic = in_data != nullptr ? in_data->basic_suiteP : nullptr;
+  if (basic == nullptr || basic->AcquireSuite == nullptr) {
+    RefuseScopedSuite(out_data);
+  }
+  const void* suite = nullptr;
+  if (basic->AcquireSuite(name, version, &suite) != FX_Err_NONE) {
+    RefuseScopedSuite(out_data);
+  }
+  if (suite == nullptr) {
+    // Acquired as far as the host is concerned, but unusable: give it back.
+    if (basic->ReleaseSuite != nullptr) {
+      basic->ReleaseSuite(name, version);
+    }
+    RefuseScopedSuite(out_data);
+  }
+  return suite;
+}
+
+void ReleaseScopedSuite(const FX_InData* in_data, const char* name, std::int32_t version) noexcept {
+  const FX_BasicSuite* basic = in_data->basic_suiteP;
+  if (basic != nullptr && basic->ReleaseSuite != nullptr) {
+    basic->ReleaseSuite(name, version);
+  }
+}
