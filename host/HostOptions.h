@@ -1,0 +1,35 @@
+// How a host presents itself to the module. Change these only between
+// commands.
+#pragma once
+
+#include <FX_Interface.h>
+
+#include <optional>
+
+namespace fxhost {
+
+// The application identifier the headless host reports by default.
+inline constexpr uint32_t kHeadlessApplId = FX_FOURCC_BE('H', 'd', 'l', 's');
+// The interface version in in_data.version: major 13, minor 2.
+inline constexpr int32_t kHostInterfaceVersion = (13 << 16) | 2;
+
+struct HostOptions {
+  uint32_t appl_id = kHeadlessApplId;
+  // in_data.basic_suiteP is null when false.
+  bool basic_suite = true;
+  // What the abort callback returns.
+  FX_Err abort_code = FX_Err_NONE;
+  // What FX_GetPixelFormat reports instead of the world's own format.
+  std::optional<FX_PixelFormat> pixel_format_override;
+  // The host makes an OpenGL context of its own current on the calling
+  // thread before each command and reports a finding when a command leaves
+  // another (or none) current.
+  bool own_gl_context = false;
+  // Extra pixels at the end of every row of the worlds the host makes.
+  int row_padding_pixels = 4;
+  // Time of frame n is n * time_step in units of 1/time_scale seconds.
+  int32_t time_step = 1;
+  uint32_t time_scale = 24;
+};
+
+}  // namespace fxhost

@@ -1,0 +1,14 @@
+// Facts about the running process.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace fxhost {
+
+// Peak resident memory in bytes (VmHWM), 0 when unknown.
+uint64_t peak_resident_bytes();
+// Path of the running executable.
+std::string executable_path();
+
+}  // namespace fxhost
