@@ -1,7 +1,49 @@
+// The module's only export: hands each host command to its handler and
+// makes sure no exception ever reaches the host.
 #include "FX_Interface.h"
+#include "Handlers.h"
 
-extern "C" __attribute__((visibility("default"))) FX_Err EntryPointFunc(FX_Cmd, FX_InData*,
-                                                                        FX_OutData*, FX_ParamDef**,
-                                                                        FX_EffectWorld*, void*) {
-  return FX_Err_NONE;
+namespace {
+
+FX_Err Dispatch(FX_Cmd cmd, FX_InData* in_data, FX_OutData* out_data, FX_ParamDef* params[],
+                FX_EffectWorld* output, void* extra) {
+  switch (cmd) {
+    case FX_Cmd_ABOUT:
+      return About(in_data, out_data, params, output);
+    case FX_Cmd_GLOBAL_SETUP:
+      return GlobalSetup(in_data, out_data, params, output);
+    case FX_Cmd_GLOBAL_SETDOWN:
+      return GlobalSetdown(in_data, out_data, params, output);
+    case FX_Cmd_PARAMS_SETUP:
+      return ParamsSetup(in_data, out_data, params, output);
+    case FX_Cmd_USER_CHANGED_PARAM:
+      return UserChangedParam(in_data, out_data, params, output,
+                              static_cast<const FX_UserChangedParamExtra*>(extra));
+    case FX_Cmd_UPDATE_PARAMS_UI:
+      return UpdateParamsUI(in_data, out_data, params, output);
+    case FX_Cmd_SMART_PRE_RENDER:
+      return SmartPreRender(in_data, out_data, static_cast<FX_PreRenderExtra*>(extra));
+    case FX_Cmd_SMART_RENDER:
+      return SmartRender(in_data, out_data, static_cast<FX_SmartRenderExtra*>(extra));
+    default:
+      return FX_Err_NONE;
+  }
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) FX_Err EntryPointFunc(
+    FX_Cmd cmd, FX_InData* in_data, FX_OutData* out_data, FX_ParamDef* params[],
+    FX_EffectWorld* output, void* extra) {
+  FX_Err result = FX_Err_NONE;
+  try {
+    result = Dispatch(cmd, in_data, out_data, params, output, extra);
+  } catch (const FX_Err& err) {
+    result = err;
+  } catch (...) {
+    // Handlers map their own failures; this is the last guard before the
+    // host, whose interface carries only the returned code.
+    result = FX_Err_OUT_OF_MEMORY;
+  }
+  return result;
 }

@@ -1,0 +1,23 @@
+// Memory blocks that load the machine: allocated under the memory policy
+// and written element by element so that every page is really touched.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "FX_Interface.h"
+
+enum class BlockContent {
+  kZeros,   // every element 0.0 (the render's block)
+  kIndices  // element k holds k (the leak button's block)
+};
+
+// Allocates `count` doubles and writes them in order from the first to the
+// last. Returns 0 with the block in `block` (empty for a count of 0 or
+// less), or FX_Err_OUT_OF_MEMORY with nothing allocated or written when the
+// block exceeds what the machine can give or the allocation fails.
+FX_Err AllocateLoadBlock(std::int64_t count, BlockContent content,
+                         std::unique_ptr<double[]>& block);
+
+// Writes the block's elements in order; the stores survive the optimiser.
+void WriteLoadBlock(double* block, std::int64_t count, BlockContent content);

@@ -1,0 +1,52 @@
+#include "RenderUnderLoad.h"
+
+#include <memory>
+
+#include "BusyLoop.h"
+#include "GpuStage.h"
+#include "LoadArithmetic.h"
+#include "LoadBlock.h"
+#include "ParamIndices.h"
+#include "SuiteHandler.h"
+
+RenderLoadInfo ReadRenderLoadInfo(FX_ParamDef* const params[]) {
+  return RenderLoadInfo{
+      TruncateToInt32(params[PARAM_CPU_LOAD]->u.fs_d.value),
+      TruncateToInt32(params[PARAM_MEMORY_GB]->u.fs_d.value),
+      TruncateToInt32(params[PARAM_GPU_LOAD]->u.fs_d.value),
+  };
+}
+
+FX_Err RenderUnderLoad(FX_InData* in_data, FX_EffectWorld* input, FX_ParamDef* params[],
+                       FX_OutData* out_data, FX_EffectWorld* output) {
+  FX_Err err = FX_Err_NONE;
+  HostSuiteHandler suites(in_data->basic_suiteP);
+
+  in_data->utils->fill(in_data->effect_ref, nullptr, nullptr, output);
+
+  const RenderLoadInfo load = ReadRenderLoadInfo(params);
+
+  RunBusyLoop(load.cpuLoad);
+
+  // Held while the host copies the frame and the GPU stage runs; freed on
+  // every path when this function returns.
+  std::unique_ptr<double[]> block;
+  err = AllocateLoadBlock(BlockElementCount(load.memoryGB), BlockContent::kZeros, block);
+
+  in_data->utils->copy(in_data->effect_ref, input, output, nullptr, nullptr);
+
+  if (err == FX_Err_NONE) {
+    try {
+      RunGpuStage(in_data, out_data, input, output, load.gpuLoad, suites);
+    } catch (const FX_Err& thrown) {
+      err = thrown;
+    } catch (...) {
+      err = FX_Err_OUT_OF_MEMORY;
+    }
+  }
+
+  if (err == FX_Err_NONE) {
+    err = in_data->inter.abort(in_data->effect_ref);
+  }
+  return err;
+}

@@ -1,0 +1,36 @@
+#include <memory>
+
+#include "Handlers.h"
+#include "LoadArithmetic.h"
+#include "LoadBlock.h"
+#include "ParamIndices.h"
+#include "SuiteHandler.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+FX_Err UserChangedParam(FX_InData* in_data, FX_OutData*, FX_ParamDef* params[], FX_EffectWorld*,
+                        const FX_UserChangedParamExtra* extra) {
+  const HostSuiteHandler suites(in_data->basic_suiteP);
+  const std::int32_t gib = TruncateToInt32(params[PARAM_MEMORY_GB]->u.fs_d.value);
+  if (extra->param_index != PARAM_MEMORY_LEAK) {
+    return FX_Err_NONE;
+  }
+  std::unique_ptr<double[]> block;
+  const FX_Err err = AllocateLoadBlock(BlockElementCount(gib), BlockContent::kIndices, block);
+  if (err != FX_Err_NONE) {
+    return err;
+  }
+  // The button's whole point: the block stays allocated for the life of the
+  // process, one more with every click.
+  double* leaked = block.release();
+#if defined(__SANITIZE_ADDRESS__)
+  if (leaked != nullptr) {
+    __lsan_ignore_object(leaked);
+  }
+#else
+  static_cast<void>(leaked);
+#endif
+  return FX_Err_NONE;
+}
