@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "LoadArithmetic.h"
+
+namespace {
+
+struct TruncationCase {
+  double value;
+  std::int32_t expected;
+};
+
+class TruncateToInt32Test : public ::testing::TestWithParam<TruncationCase> {};
+
+TEST_P(TruncateToInt32Test, TruncatesTowardZeroAndSaturates) {
+  EXPECT_EQ(TruncateToInt32(GetParam().value), GetParam().expected) << GetParam().value;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TruncateToInt32Test,
+    ::testing::Values(TruncationCase{2.9, 2}, TruncationCase{-0.9, 0}, TruncationCase{-1.7, -1},
+                      TruncationCase{0.0, 0}, TruncationCase{-0.0, 0},
+                      TruncationCase{1000000.0, 1000000}, TruncationCase{-1000.0, -1000},
+                      TruncationCase{2147483647.9, INT32_MAX},
+                      TruncationCase{2147483648.0, INT32_MAX},
+                      TruncationCase{-2147483648.9, INT32_MIN}, TruncationCase{1e300, INT32_MAX},
+                      TruncationCase{-1e300, INT32_MIN},
+                      TruncationCase{std::numeric_limits<double>::infinity(), INT32_MAX},
+                      TruncationCase{-std::numeric_limits<double>::infinity(), INT32_MIN},
+                      TruncationCase{std::nan(""), 0}));
+
+struct StepCase {
+  double cpuLoad;
+  std::int64_t expectedSteps;
+};
+
+class BusyLoopStepsTest : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(BusyLoopStepsTest, CountsLoadTimes999999MinusOne) {
+  EXPECT_EQ(BusyLoopSteps(TruncateToInt32(GetParam().cpuLoad)), GetParam().expectedSteps)
+      << GetParam().cpuLoad;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BusyLoopStepsTest,
+                         ::testing::Values(StepCase{0, 0}, StepCase{0.7, 0}, StepCase{-3, 0},
+                                           StepCase{1, 999'998}, StepCase{100, 99'999'899},
+                                           // The last load whose bound fits in 32 bits.
+                                           StepCase{2147, 2'146'997'852},
+                                           // The first that needs a 64-bit bound.
+                                           StepCase{2148, 2'147'997'851},
+                                           StepCase{1'000'000, 999'998'999'999}));
+
+struct CountCase {
+  double gib;
+  std::int64_t expectedElements;
+};
+
+class BlockElementCountTest : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(BlockElementCountTest, CountsGiBOfDoublesInSixtyFourBits) {
+  EXPECT_EQ(BlockElementCount(TruncateToInt32(GetParam().gib)), GetParam().expectedElements)
+      << GetParam().gib;
+}
+
+// Render block and leak block share the count.
+INSTANTIATE_TEST_SUITE_P(
+    Table, BlockElementCountTest,
+    ::testing::Values(CountCase{-1, 0}, CountCase{-0.7, 0}, CountCase{-1000, 0}, CountCase{0, 0},
+                      CountCase{0.7, 0}, CountCase{0.9, 0}, CountCase{1.5, 134'217'728},
+                      CountCase{2.9, 268'435'456}, CountCase{15, 2'013'265'920},
+                      CountCase{16, 2'147'483'648}, CountCase{33, 4'429'185'024},
+                      CountCase{1000, 134'217'728'000}));
+
+struct FitCase {
+  std::int64_t count;
+  std::uint64_t available;
+  bool fits;
+};
+
+class BlockFitsTest : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(BlockFitsTest, ComparesTheBlockWithWhatTheMachineCanGive) {
+  const FitCase& c = GetParam();
+  EXPECT_EQ(BlockFits(c.count, c.available), c.fits) << c.count << " in " << c.available;
+}
+
+constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BlockFitsTest,
+    ::testing::Values(FitCase{0, 0, true}, FitCase{-5, 0, true}, FitCase{1, 7, false},
+                      FitCase{1, 8, true}, FitCase{134'217'728, kGiB, true},
+                      FitCase{134'217'728, kGiB - 1, false},
+                      FitCase{BlockElementCount(1000), 64 * kGiB, false},
+                      FitCase{BlockElementCount(INT32_MAX), UINT64_MAX, true}));
+
+}  // namespace
