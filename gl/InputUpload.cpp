@@ -1,0 +1,146 @@
+#include "InputUpload.h"
+
+#include <glbinding/gl/gl.h>
+
+#include <cstddef>
+#include <memory>
+
+using namespace gl;
+
+namespace {
+
+constexpr float kMultiplier16 = 65535.0f / 32768.0f;
+
+// The texture of one upload. Unless handed over, it is unbound and deleted
+// (and the unpack row length reset, once set) when the upload ends early.
+class PendingTexture {
+ public:
+  PendingTexture() {
+    glGenTextures(1, &name_);
+    glBindTexture(GL_TEXTURE_2D, name_);
+  }
+  ~PendingTexture() {
+    if (name_ == 0) return;
+    if (rowLengthSet_) glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(1, &name_);
+  }
+  PendingTexture(const PendingTexture&) = delete;
+  PendingTexture& operator=(const PendingTexture&) = delete;
+
+  void SetRowLength(GLint pixels) {
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, pixels);
+    rowLengthSet_ = true;
+  }
+  GLuint Release() {
+    const GLuint name = name_;
+    name_ = 0;
+    return name;
+  }
+
+ private:
+  GLuint name_ = 0;
+  bool rowLengthSet_ = false;
+};
+
+void AllocateStorage(const FX_EffectWorld& world) {
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, world.width, world.height, 0, GL_RGBA, GL_FLOAT,
+               nullptr);
+}
+
+void SubmitTexels(const FX_EffectWorld& world, GLenum type, const void* texels) {
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, world.width, world.height, GL_RGBA, type, texels);
+}
+
+// Never lets a null address through: a failing callback's code, or 4 when it
+// reported success without an address.
+void RequireAddress(FX_Err err, const void* address) {
+  if (err != FX_Err_NONE) throw err;
+  if (address == nullptr) throw static_cast<FX_Err>(FX_Err_OUT_OF_MEMORY);
+}
+
+template <typename Pixel>
+const Pixel* PixelAddress(FX_Err (*getPixelData)(FX_EffectWorld*, void*, Pixel**),
+                          FX_EffectWorld* world) {
+  Pixel* address = nullptr;
+  const FX_Err err = getPixelData != nullptr ? getPixelData(world, nullptr, &address) : FX_Err_NONE;
+  RequireAddress(err, address);
+  return address;
+}
+
+void UploadFloatWorld(HostSuiteHandler& suites, FX_EffectWorld* world, FX_EffectWorld* outputWorld,
+                      FX_InData* in_data, PendingTexture& texture) {
+  // 64-bit count: a size that cannot be allocated fails the allocation.
+  const auto count = static_cast<std::size_t>(static_cast<std::int64_t>(world->width) *
+                                              static_cast<std::int64_t>(world->height));
+  std::unique_ptr<FX_PixelFloat[]> buffer(new FX_PixelFloat[count]);
+  FloatCopyTarget target{buffer.get(), world};
+  const FX_IterateFloatSuite1* iterateSuite = suites.IterateFloatSuite1();
+  const FX_Err err = iterateSuite->iterate(in_data, 0, world->height, world, nullptr, &target,
+                                           CopyFloatPixelToBuffer, outputWorld);
+  if (err != FX_Err_NONE) throw err;
+  texture.SetRowLength(world->width);
+  SubmitTexels(*world, GL_FLOAT, buffer.get());
+}
+
+}  // namespace
+
+GLuint UploadInputTexture(HostSuiteHandler& suites, FX_PixelFormat pixelFormat,
+                          FX_EffectWorld* world, FX_EffectWorld* outputWorld, FX_InData* in_data,
+                          std::uint64_t& bytesPerPixel, GLenum& glType, float& multiplier) {
+  PendingTexture texture;
+  AllocateStorage(*world);
+  multiplier = 1.0f;
+  FX_UtilCallbacks* utils = in_data->utils;
+  switch (pixelFormat) {
+    case FX_PixelFormat_ARGB128:
+      glType = GL_FLOAT;
+      bytesPerPixel = sizeof(FX_PixelFloat);
+      UploadFloatWorld(suites, world, outputWorld, in_data, texture);
+      break;
+    case FX_PixelFormat_ARGB64: {
+      glType = GL_UNSIGNED_SHORT;
+      bytesPerPixel = sizeof(FX_Pixel16);
+      multiplier = kMultiplier16;
+      texture.SetRowLength(world->rowbytes / static_cast<std::int32_t>(sizeof(FX_Pixel16)));
+      const FX_Pixel16* address =
+          PixelAddress(utils != nullptr ? utils->get_pixel_data16 : nullptr, world);
+      SubmitTexels(*world, GL_UNSIGNED_SHORT, address);
+      break;
+    }
+    case FX_PixelFormat_ARGB32: {
+      glType = GL_UNSIGNED_BYTE;
+      bytesPerPixel = sizeof(FX_Pixel8);
+      texture.SetRowLength(world->rowbytes / static_cast<std::int32_t>(sizeof(FX_Pixel8)));
+      const FX_Pixel8* address =
+          PixelAddress(utils != nullptr ? utils->get_pixel_data8 : nullptr, world);
+      SubmitTexels(*world, GL_UNSIGNED_BYTE, address);
+      break;
+    }
+    default:
+      throw static_cast<FX_Err>(FX_Err_MISSING_SUITE);
+  }
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return texture.Release();
+}
+
+FX_Err CopyFloatPixelToBuffer(void* refcon, std::int32_t x, std::int32_t y, FX_PixelFloat* inPixel,
+                              FX_PixelFloat* /*outPixel*/) {
+  const auto* target = static_cast<const FloatCopyTarget*>(refcon);
+  const std::int64_t index = static_cast<std::int64_t>(y) * target->world->width + x;
+  target->buffer[index] = *inPixel;
+  return FX_Err_NONE;
+}
+
+FX_Err CopyBufferToFloatPixel(void* refcon, std::int32_t x, std::int32_t y,
+                              FX_PixelFloat* /*inPixel*/, FX_PixelFloat* outPixel) {
+  const auto* target = static_cast<const FloatCopyTarget*>(refcon);
+  const std::int64_t index = static_cast<std::int64_t>(y) * target->world->width + x;
+  *outPixel = target->buffer[index];
+  return FX_Err_NONE;
+}
