@@ -12,7 +12,9 @@
 #if defined(__SANITIZE_ADDRESS__)
 // Let the sanitizer's allocator refuse an impossible size by returning null,
 // as the ordinary allocator does, instead of ending the process.
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
+  return "allocator_may_return_null=1";
+}
 #endif
 
 namespace {
