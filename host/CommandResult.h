@@ -12,6 +12,8 @@ struct CommandResult {
   FX_Err err = FX_Err_NONE;  // what EntryPointFunc returned
   FX_OutData out{};          // the out-data after the command (zeroed before it)
   std::string return_msg;    // out.return_msg as text
+  // An exception left EntryPointFunc (err is then 4 and a finding is made).
+  bool exception_escaped = false;
   // out_flags bit 0x100: the host shows return_msg as an error.
   bool error_flag() const { return (out.out_flags & FX_OutFlag_DISPLAY_ERROR_MESSAGE) != 0; }
   bool ok() const { return err == FX_Err_NONE; }

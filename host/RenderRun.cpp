@@ -1,0 +1,57 @@
+#include "RenderRun.h"
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
+
+#include "HostError.h"
+#include "WorldOps.h"
+
+namespace fxhost {
+
+RenderSummary render_frames(Host& host, const RenderJob& job) {
+  if (job.input == nullptr || job.threads < 1 || job.frames < 0) {
+    throw HostError("a render needs an input, at least one thread and a frame count");
+  }
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  RenderSummary summary;
+  std::mutex mutex;
+  std::atomic<bool> failed{false};
+  std::vector<std::future<void>> done;
+  for (int t = 0; t < job.threads; ++t) {
+    done.push_back(host.thread(t).post([&, t] {
+      World output(job.input->width(), job.input->height(), job.input->depth(),
+                   job.input->padding_pixels());
+      for (int frame = t; frame < job.frames && !failed; frame += job.threads) {
+        // Something the input never holds, so a skipped copy shows.
+        const FX_Pixel8 marker{1, 2, 3, 4};
+        fill_world(output.effect_world(), &marker, nullptr);
+        const auto frame_start = Clock::now();
+        FrameReport report;
+        report.result = host.render_frame(*job.input, output, frame);
+        report.seconds = std::chrono::duration<double>(Clock::now() - frame_start).count();
+        report.frame = frame;
+        report.thread = t;
+        report.output = &output;
+        report.output_equals_input = same_pixels(*job.input, output);
+        report.padding_intact = output.padding_intact();
+        std::lock_guard lock(mutex);
+        if (!report.result.ok()) {
+          if (summary.ok) summary.first_failure = report.result;
+          summary.ok = false;
+          failed = true;
+        }
+        ++summary.frames_rendered;
+        summary.all_equal = summary.all_equal && report.output_equals_input;
+        if (job.on_frame) job.on_frame(report);
+      }
+    }));
+  }
+  for (auto& f : done) f.get();
+  summary.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  return summary;
+}
+
+}  // namespace fxhost
