@@ -26,10 +26,7 @@ const void* AcquireScopedSuite(const FX_InData* in_data, FX_OutData* out_data, c
     RefuseScopedSuite(out_data);
   }
   if (suite == nullptr) {
-    // Acquired as far as the host is concerned, but unusable: give it back.
-    if (basic->ReleaseSuite != nullptr) {
-      basic->ReleaseSuite(name, version);
-    }
+    // A success without a suite acquired nothing: there is nothing to give back.
     RefuseScopedSuite(out_data);
   }
   return suite;

@@ -50,10 +50,7 @@ const void* HostSuiteHandler::Suite(Kind kind) {
     throw FX_Err{FX_Err_MISSING_SUITE};
   }
   if (acquired == nullptr) {
-    // The host counted the call as an acquisition: give it back at once.
-    if (basic_suite_->ReleaseSuite != nullptr) {
-      basic_suite_->ReleaseSuite(suite.name, suite.version);
-    }
+    // A success without a suite acquired nothing: there is nothing to give back.
     throw FX_Err{FX_Err_MISSING_SUITE};
   }
   suites_[kind] = acquired;

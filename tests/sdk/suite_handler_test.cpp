@@ -75,6 +75,7 @@ TEST_P(HostSuiteHandlerAccessorTest, RefusalThrows516AndLeavesNothingAcquired) {
       }
     }
     EXPECT_EQ(host.outstanding(), 0) << c.name;
+    EXPECT_EQ(host.unexpected_releases(), 0) << c.name;
   }
 }
 
@@ -168,6 +169,7 @@ TEST_F(ScopedHostSuiteTest, RefusalWritesTheMessageSetsTheFlagAndThrows13) {
     }
     ExpectRefusalMessage();
     EXPECT_EQ(refusing.outstanding(), 0);
+    EXPECT_EQ(refusing.unexpected_releases(), 0);
   }
 }
 

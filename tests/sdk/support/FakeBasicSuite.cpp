@@ -25,11 +25,12 @@ FX_Err FakeBasicSuite::Acquire(const char* name, std::int32_t version, const voi
     *suite = nullptr;
     return FX_Err_BAD_CALLBACK_PARAM;
   }
-  ++self.outstanding_;
   if (self.refused_name_ == name && self.refusal_ == Refusal::kNullSuite) {
+    // Success without a suite: nothing acquired, nothing to release.
     *suite = nullptr;
     return FX_Err_NONE;
   }
+  ++self.outstanding_;
   if (self.SuiteFor(name) == nullptr) {
     self.names_.emplace_back(name);
   }
@@ -40,6 +41,9 @@ FX_Err FakeBasicSuite::Acquire(const char* name, std::int32_t version, const voi
 FX_Err FakeBasicSuite::Release(const char* name, std::int32_t version) {
   FakeBasicSuite& self = *current_;
   self.calls_.push_back("release " + std::string(name) + " " + std::to_string(version));
+  if (self.refused_name_ == name) {
+    ++self.unexpected_releases_;
+  }
   --self.outstanding_;
   return FX_Err_NONE;
 }

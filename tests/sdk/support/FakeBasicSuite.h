@@ -13,7 +13,7 @@ class FakeBasicSuite {
   enum class Refusal {
     kNone,
     kError,      // AcquireSuite returns an error
-    kNullSuite,  // AcquireSuite succeeds but hands out null
+    kNullSuite,  // AcquireSuite succeeds but hands out null, acquiring nothing
   };
 
   FakeBasicSuite();
@@ -31,6 +31,8 @@ class FakeBasicSuite {
   const std::vector<std::string>& calls() const { return calls_; }
   // Successful acquisitions minus releases, over all suites.
   int outstanding() const { return outstanding_; }
+  // Releases of a suite this host refused or handed out as null.
+  int unexpected_releases() const { return unexpected_releases_; }
   // The dummy suite record handed out for a name.
   const void* SuiteFor(const std::string& name) const;
 
@@ -45,6 +47,7 @@ class FakeBasicSuite {
   std::string refused_name_;
   Refusal refusal_ = Refusal::kNone;
   int outstanding_ = 0;
+  int unexpected_releases_ = 0;
   unsigned char dummy_suites_[16][64]{};
   std::vector<std::string> names_;
 };
