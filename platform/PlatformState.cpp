@@ -1,0 +1,90 @@
+#include "PlatformState.h"
+
+#include <cstdlib>
+#include <sstream>
+
+namespace platform_detail {
+namespace {
+
+// Reads "name@n" items separated by commas; "name@n+" fails that call and
+// every later one. Malformed items are skipped.
+void LoadFaultsFromEnvironment(State& state) {
+  const char* text = std::getenv("SNOOZLE_PLATFORM_FAULTS");
+  if (text == nullptr) {
+    return;
+  }
+  std::istringstream items(text);
+  std::string item;
+  while (std::getline(items, item, ',')) {
+    const auto at = item.find('@');
+    if (at == std::string::npos || at == 0) {
+      continue;
+    }
+    std::string count = item.substr(at + 1);
+    FaultRule rule;
+    if (!count.empty() && count.back() == '+') {
+      rule.fromThenOn = true;
+      count.pop_back();
+    }
+    char* end = nullptr;
+    const long nth = std::strtol(count.c_str(), &end, 10);
+    if (count.empty() || *end != '\0' || nth < 1 || nth > 1000000) {
+      continue;
+    }
+    rule.failAt = static_cast<int>(nth);
+    state.faults[item.substr(0, at)] = rule;
+  }
+}
+
+State* MakeState() {
+  auto* state = new State;
+  state->wglExtensions = DefaultWglExtensions();
+  if (const char* extensions = std::getenv("SNOOZLE_WGL_EXTENSIONS")) {
+    state->wglExtensions = extensions;
+  }
+  LoadFaultsFromEnvironment(*state);
+  return state;
+}
+
+}  // namespace
+
+State& GetState() {
+  static State* const state = MakeState();
+  return *state;
+}
+
+std::string DefaultWglExtensions() {
+  return "WGL_ARB_create_context WGL_ARB_create_context_profile WGL_ARB_extensions_string "
+         "WGL_ARB_pixel_format";
+}
+
+bool EnterCall(State& state, const char* function) {
+  const int count = ++state.calls[function];
+  const auto rule = state.faults.find(function);
+  if (rule == state.faults.end()) {
+    return false;
+  }
+  return count == rule->second.failAt || (rule->second.fromThenOn && count > rule->second.failAt);
+}
+
+ThreadCurrent& Current() {
+  // Trivially destructible, so it stays usable by static destructors that
+  // run after the thread's other thread-local objects are gone.
+  static thread_local ThreadCurrent current{nullptr, nullptr};
+  return current;
+}
+
+HGLRC FindContext(State& state, EGLContext context) {
+  for (const auto& [handle, record] : state.contexts) {
+    if (record->context == context) {
+      return handle;
+    }
+  }
+  return nullptr;
+}
+
+bool IsOwnDeviceContext(State& state, HDC deviceContext) {
+  return state.deviceContexts.count(deviceContext) != 0;
+}
+
+}  // namespace platform_detail

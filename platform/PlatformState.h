@@ -1,0 +1,109 @@
+// Inner state of the platform stand-in: the records behind the handles, the
+// process-wide tables that own them, the calling thread's current pair and
+// the bookkeeping of the test hooks. Not part of the platform's interface.
+#pragma once
+
+#include <EGL/egl.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "Win32Platform.h"
+
+struct PlatformWindow {
+  std::string classKey;  // key of its class in State::classes
+  std::string title;
+  int width = 0;
+  int height = 0;
+};
+
+struct PlatformDeviceContext {
+  HWND window = nullptr;  // compared only, never followed
+  int pixelFormat = 0;    // 0 until SetPixelFormat
+  // A device context made elsewhere and found current: its EGL binding.
+  bool foreign = false;
+  EGLDisplay display = EGL_NO_DISPLAY;
+  EGLSurface drawSurface = EGL_NO_SURFACE;
+  EGLSurface readSurface = EGL_NO_SURFACE;
+};
+
+struct PlatformRenderContext {
+  EGLDisplay display = EGL_NO_DISPLAY;
+  EGLContext context = EGL_NO_CONTEXT;
+  EGLConfig config = nullptr;
+  int pixelFormat = 0;
+  std::vector<EGLint> attributes;  // as created, to re-create it sharing
+  bool inShareGroup = false;       // shares with another context already
+  bool foreign = false;            // made elsewhere; wrapped when found current
+  std::thread::id currentOn;       // thread it is current on, if any
+};
+
+namespace platform_detail {
+
+struct WindowClass {
+  std::string name;
+  int liveWindows = 0;
+};
+
+struct FaultRule {
+  int failAt = 0;  // the call count at which it fails
+  bool fromThenOn = false;
+};
+
+struct State {
+  std::mutex mutex;
+  std::map<std::string, WindowClass> classes;  // key: name in lower case
+  std::map<HWND, std::unique_ptr<PlatformWindow>> windows;
+  std::map<HDC, std::unique_ptr<PlatformDeviceContext>> deviceContexts;
+  std::map<HGLRC, std::unique_ptr<PlatformRenderContext>> contexts;
+  std::map<EGLContext, std::unique_ptr<PlatformRenderContext>> foreignContexts;
+  std::map<std::tuple<EGLDisplay, EGLSurface, EGLSurface>, std::unique_ptr<PlatformDeviceContext>>
+      foreignDeviceContexts;
+  unsigned nextAtom = 0;
+
+  std::map<std::string, int> calls;
+  std::map<std::string, FaultRule> faults;
+  std::string wglExtensions;
+};
+
+// The process's platform state. Never destroyed, so that records released
+// from static destructors (at unload) still find it.
+State& GetState();
+
+// Counts a call of the named function; true when the test hooks make this
+// call fail. The caller holds the state's mutex.
+bool EnterCall(State& state, const char* function);
+
+std::string DefaultWglExtensions();
+
+// The calling thread's current pair as set through wglMakeCurrent.
+struct ThreadCurrent {
+  HDC deviceContext;
+  HGLRC context;
+};
+ThreadCurrent& Current();
+// Arranges for the thread's context to be released when the thread ends.
+void ReleaseAtThreadExit();
+
+// The surfaceless display, initialised once; EGL_NO_DISPLAY when EGL
+// cannot give one.
+EGLDisplay Display();
+// The configs that can render OpenGL; pixel format n is configs[n - 1].
+const std::vector<EGLConfig>& OpenGlConfigs();
+// Binds the OpenGL API on the calling thread unless it is bound already.
+void BindOpenGlApi();
+
+// Our context whose EGL context is the given one, or null.
+HGLRC FindContext(State& state, EGLContext context);
+bool IsOwnDeviceContext(State& state, HDC deviceContext);
+
+// The WGL extension entry points that wglGetProcAddress hands out.
+HGLRC CreateContextAttribs(HDC deviceContext, HGLRC shareContext, const int* attributes);
+const char* GetExtensionsString(HDC deviceContext);
+
+}  // namespace platform_detail

@@ -1,0 +1,58 @@
+#include "PlatformState.h"
+#include "PlatformTestHooks.h"
+
+using namespace platform_detail;
+
+namespace platform_hooks {
+
+void FailCall(const std::string& function, int nth, bool fromThenOn) {
+  State& state = GetState();
+  std::lock_guard lock(state.mutex);
+  state.faults[function] = FaultRule{state.calls[function] + nth, fromThenOn};
+}
+
+void SetWglExtensions(const std::string& extensions) {
+  State& state = GetState();
+  std::lock_guard lock(state.mutex);
+  state.wglExtensions = extensions;
+}
+
+int CallCount(const std::string& function) {
+  State& state = GetState();
+  std::lock_guard lock(state.mutex);
+  const auto found = state.calls.find(function);
+  return found == state.calls.end() ? 0 : found->second;
+}
+
+void Reset() {
+  State& state = GetState();
+  std::lock_guard lock(state.mutex);
+  state.calls.clear();
+  state.faults.clear();
+  state.wglExtensions = DefaultWglExtensions();
+}
+
+EGLContext EglContextOf(HGLRC context) {
+  State& state = GetState();
+  std::lock_guard lock(state.mutex);
+  const auto found = state.contexts.find(context);
+  if (found != state.contexts.end()) {
+    return found->second->context;
+  }
+  for (const auto& [key, record] : state.foreignContexts) {
+    if (record.get() == context) {
+      return record->context;
+    }
+  }
+  return EGL_NO_CONTEXT;
+}
+
+LiveObjects CountLiveObjects() {
+  State& state = GetState();
+  std::lock_guard lock(state.mutex);
+  return LiveObjects{static_cast<int>(state.contexts.size()),
+                     static_cast<int>(state.windows.size()), static_cast<int>(state.classes.size()),
+                     static_cast<int>(state.deviceContexts.size())};
+}
+
+}  // namespace platform_hooks

@@ -1,0 +1,170 @@
+// The calling thread's current device context and rendering context.
+//
+// The thread's real EGL binding is the truth: a context made current by
+// someone else (a host with its own context, or another copy of this
+// platform) is reported through a handle that wraps it, so that making
+// that pair current again restores exactly what was there.
+#include "PlatformState.h"
+
+using namespace platform_detail;
+
+namespace {
+
+void MarkNotCurrent(State& state, EGLContext context) {
+  if (HGLRC ours = FindContext(state, context)) {
+    state.contexts[ours]->currentOn = std::thread::id();
+  }
+}
+
+HGLRC WrapForeignContext(State& state, EGLContext context) {
+  auto& record = state.foreignContexts[context];
+  if (!record) {
+    record = std::make_unique<PlatformRenderContext>();
+    record->foreign = true;
+    record->context = context;
+  }
+  record->display = eglGetCurrentDisplay();
+  return record.get();
+}
+
+HDC WrapForeignDeviceContext(State& state) {
+  const EGLDisplay display = eglGetCurrentDisplay();
+  const EGLSurface draw = eglGetCurrentSurface(EGL_DRAW);
+  const EGLSurface read = eglGetCurrentSurface(EGL_READ);
+  auto& record = state.foreignDeviceContexts[{display, draw, read}];
+  if (!record) {
+    record = std::make_unique<PlatformDeviceContext>();
+    record->foreign = true;
+    record->display = display;
+    record->drawSurface = draw;
+    record->readSurface = read;
+  }
+  return record.get();
+}
+
+bool IsForeignContext(State& state, HGLRC context) {
+  for (const auto& [key, record] : state.foreignContexts) {
+    if (record.get() == context) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool IsForeignDeviceContext(State& state, HDC deviceContext) {
+  for (const auto& [key, record] : state.foreignDeviceContexts) {
+    if (record.get() == deviceContext) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Makes the EGL pair behind the handles current; false when the handles do
+// not go together or EGL refuses.
+bool MakeCurrent(State& state, HDC deviceContext, HGLRC context) {
+  const auto own = state.contexts.find(context);
+  if (own != state.contexts.end()) {
+    const auto device = state.deviceContexts.find(deviceContext);
+    if (device == state.deviceContexts.end() ||
+        device->second->pixelFormat != own->second->pixelFormat) {
+      return false;
+    }
+    return eglMakeCurrent(own->second->display, EGL_NO_SURFACE, EGL_NO_SURFACE,
+                          own->second->context) == EGL_TRUE;
+  }
+  if (IsForeignContext(state, context) && IsForeignDeviceContext(state, deviceContext)) {
+    return eglMakeCurrent(deviceContext->display, deviceContext->drawSurface,
+                          deviceContext->readSurface, context->context) == EGL_TRUE;
+  }
+  return false;
+}
+
+struct ReleaseAtExit {
+  ReleaseAtExit() = default;
+  ReleaseAtExit(const ReleaseAtExit&) = delete;
+  ReleaseAtExit& operator=(const ReleaseAtExit&) = delete;
+  ~ReleaseAtExit() {
+    // A thread that ends with one of our contexts current gives it up, so
+    // that another thread may delete it.
+    State& state = GetState();
+    std::lock_guard lock(state.mutex);
+    const EGLContext current = eglGetCurrentContext();
+    if (current != EGL_NO_CONTEXT && FindContext(state, current) != nullptr) {
+      eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+      MarkNotCurrent(state, current);
+    }
+    Current() = ThreadCurrent{nullptr, nullptr};
+  }
+};
+
+}  // namespace
+
+void platform_detail::ReleaseAtThreadExit() {
+  static thread_local ReleaseAtExit releaseAtExit;
+  (void)releaseAtExit;
+}
+
+BOOL wglMakeCurrent(HDC deviceContext, HGLRC context) {
+  State& state = GetState();
+  std::lock_guard lock(state.mutex);
+  if (EnterCall(state, "wglMakeCurrent")) {
+    return FALSE;
+  }
+  BindOpenGlApi();
+  const EGLContext before = eglGetCurrentContext();
+  if (context == nullptr) {
+    if (before != EGL_NO_CONTEXT && eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE,
+                                                   EGL_NO_SURFACE, EGL_NO_CONTEXT) != EGL_TRUE) {
+      return FALSE;
+    }
+    MarkNotCurrent(state, before);
+    Current() = ThreadCurrent{nullptr, nullptr};
+    return TRUE;
+  }
+  // On failure the thread keeps what it had current.
+  if (!MakeCurrent(state, deviceContext, context)) {
+    return FALSE;
+  }
+  if (before != context->context) {
+    MarkNotCurrent(state, before);
+  }
+  if (!context->foreign) {
+    context->currentOn = std::this_thread::get_id();
+    ReleaseAtThreadExit();
+  }
+  Current() = ThreadCurrent{deviceContext, context};
+  return TRUE;
+}
+
+HGLRC wglGetCurrentContext() {
+  State& state = GetState();
+  std::lock_guard lock(state.mutex);
+  EnterCall(state, "wglGetCurrentContext");
+  BindOpenGlApi();
+  const EGLContext current = eglGetCurrentContext();
+  if (current == EGL_NO_CONTEXT) {
+    return nullptr;
+  }
+  if (HGLRC ours = FindContext(state, current)) {
+    return ours;
+  }
+  return WrapForeignContext(state, current);
+}
+
+HDC wglGetCurrentDC() {
+  State& state = GetState();
+  std::lock_guard lock(state.mutex);
+  EnterCall(state, "wglGetCurrentDC");
+  BindOpenGlApi();
+  const EGLContext current = eglGetCurrentContext();
+  if (current == EGL_NO_CONTEXT) {
+    return nullptr;
+  }
+  const ThreadCurrent& recorded = Current();
+  if (HGLRC ours = FindContext(state, current)) {
+    // Null when it was made current without this thread's calls.
+    return recorded.context == ours ? recorded.deviceContext : nullptr;
+  }
+  return WrapForeignDeviceContext(state);
+}
