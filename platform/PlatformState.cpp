@@ -74,6 +74,11 @@ ThreadCurrent& Current() {
   return current;
 }
 
+HGLRC NewContextHandle(State& state) {
+  state.lastContextHandle += 0x10;
+  return reinterpret_cast<HGLRC>(state.lastContextHandle);
+}
+
 HGLRC FindContext(State& state, EGLContext context) {
   for (const auto& [handle, record] : state.contexts) {
     if (record->context == context) {

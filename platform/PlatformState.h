@@ -60,8 +60,11 @@ struct State {
   std::map<std::string, WindowClass> classes;  // key: name in lower case
   std::map<HWND, std::unique_ptr<PlatformWindow>> windows;
   std::map<HDC, std::unique_ptr<PlatformDeviceContext>> deviceContexts;
+  // Context handles are opaque numbers, never reused: glbinding keeps its
+  // state per handle and would take a reused one for the old context.
   std::map<HGLRC, std::unique_ptr<PlatformRenderContext>> contexts;
-  std::map<EGLContext, std::unique_ptr<PlatformRenderContext>> foreignContexts;
+  std::map<HGLRC, std::unique_ptr<PlatformRenderContext>> foreignContexts;
+  std::uintptr_t lastContextHandle = 0x10000;
   std::map<std::tuple<EGLDisplay, EGLSurface, EGLSurface>, std::unique_ptr<PlatformDeviceContext>>
       foreignDeviceContexts;
   unsigned nextAtom = 0;
@@ -98,6 +101,8 @@ const std::vector<EGLConfig>& OpenGlConfigs();
 // Binds the OpenGL API on the calling thread unless it is bound already.
 void BindOpenGlApi();
 
+// A context handle not given out before.
+HGLRC NewContextHandle(State& state);
 // Our context whose EGL context is the given one, or null.
 HGLRC FindContext(State& state, EGLContext context);
 bool IsOwnDeviceContext(State& state, HDC deviceContext);

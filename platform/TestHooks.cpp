@@ -39,12 +39,8 @@ EGLContext EglContextOf(HGLRC context) {
   if (found != state.contexts.end()) {
     return found->second->context;
   }
-  for (const auto& [key, record] : state.foreignContexts) {
-    if (record.get() == context) {
-      return record->context;
-    }
-  }
-  return EGL_NO_CONTEXT;
+  const auto foreign = state.foreignContexts.find(context);
+  return foreign != state.foreignContexts.end() ? foreign->second->context : EGL_NO_CONTEXT;
 }
 
 LiveObjects CountLiveObjects() {

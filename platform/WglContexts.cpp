@@ -39,7 +39,7 @@ HGLRC MakeContext(State& state, HDC deviceContext, PlatformRenderContext* shareW
     record->inShareGroup = true;
     shareWith->inShareGroup = true;
   }
-  HGLRC handle = record.get();
+  HGLRC handle = NewContextHandle(state);
   state.contexts[handle] = std::move(record);
   return handle;
 }

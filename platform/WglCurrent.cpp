@@ -17,14 +17,19 @@ void MarkNotCurrent(State& state, EGLContext context) {
 }
 
 HGLRC WrapForeignContext(State& state, EGLContext context) {
-  auto& record = state.foreignContexts[context];
-  if (!record) {
-    record = std::make_unique<PlatformRenderContext>();
-    record->foreign = true;
-    record->context = context;
+  for (const auto& [handle, record] : state.foreignContexts) {
+    if (record->context == context) {
+      record->display = eglGetCurrentDisplay();
+      return handle;
+    }
   }
+  auto record = std::make_unique<PlatformRenderContext>();
+  record->foreign = true;
+  record->context = context;
   record->display = eglGetCurrentDisplay();
-  return record.get();
+  HGLRC handle = NewContextHandle(state);
+  state.foreignContexts[handle] = std::move(record);
+  return handle;
 }
 
 HDC WrapForeignDeviceContext(State& state) {
@@ -40,15 +45,6 @@ HDC WrapForeignDeviceContext(State& state) {
     record->readSurface = read;
   }
   return record.get();
-}
-
-bool IsForeignContext(State& state, HGLRC context) {
-  for (const auto& [key, record] : state.foreignContexts) {
-    if (record.get() == context) {
-      return true;
-    }
-  }
-  return false;
 }
 
 bool IsForeignDeviceContext(State& state, HDC deviceContext) {
@@ -73,9 +69,10 @@ bool MakeCurrent(State& state, HDC deviceContext, HGLRC context) {
     return eglMakeCurrent(own->second->display, EGL_NO_SURFACE, EGL_NO_SURFACE,
                           own->second->context) == EGL_TRUE;
   }
-  if (IsForeignContext(state, context) && IsForeignDeviceContext(state, deviceContext)) {
+  const auto foreign = state.foreignContexts.find(context);
+  if (foreign != state.foreignContexts.end() && IsForeignDeviceContext(state, deviceContext)) {
     return eglMakeCurrent(deviceContext->display, deviceContext->drawSurface,
-                          deviceContext->readSurface, context->context) == EGL_TRUE;
+                          deviceContext->readSurface, foreign->second->context) == EGL_TRUE;
   }
   return false;
 }
@@ -126,11 +123,12 @@ BOOL wglMakeCurrent(HDC deviceContext, HGLRC context) {
   if (!MakeCurrent(state, deviceContext, context)) {
     return FALSE;
   }
-  if (before != context->context) {
+  const auto own = state.contexts.find(context);
+  if (own == state.contexts.end() || before != own->second->context) {
     MarkNotCurrent(state, before);
   }
-  if (!context->foreign) {
-    context->currentOn = std::this_thread::get_id();
+  if (own != state.contexts.end()) {
+    own->second->currentOn = std::this_thread::get_id();
     ReleaseAtThreadExit();
   }
   Current() = ThreadCurrent{deviceContext, context};

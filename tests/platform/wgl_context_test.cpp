@@ -163,6 +163,15 @@ TEST_F(WglContextTest, DeletingTheCurrentContextReleasesIt) {
   EXPECT_FALSE(wglDeleteContext(context));
 }
 
+TEST_F(WglContextTest, HandlesOfDeletedContextsAreNeverGivenOutAgain) {
+  HGLRC first = wglCreateContext(dc());
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(wglDeleteContext(first));
+  HGLRC second = Keep(wglCreateContext(dc()));
+  EXPECT_NE(second, first);
+  EXPECT_EQ(platform_hooks::EglContextOf(first), EGL_NO_CONTEXT);
+}
+
 // A host's own context, made with EGL directly on a pbuffer surface.
 class ForeignContextTest : public WglContextTest {
  protected:
