@@ -78,6 +78,8 @@ FX_Err UpdateParamsUI(FX_InData* in_data, FX_OutData*, FX_ParamDef* params[], FX
 
   FX_Err err = CopyParamDefs(params, copies);
   RunStep(err, [&] {
+    // The suite that disposes of the reference is at hand before there is one.
+    suites.EffectSuite2();
     return suites.FXInterfaceSuite1()->HG_GetNewEffectForEffect(kPluginId, in_data->effect_ref,
                                                                 &effect);
   });

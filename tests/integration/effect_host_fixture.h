@@ -1,0 +1,54 @@
+// A headless host with the built module loaded, globally set up and its
+// parameters declared, ready for the effect's command tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "CallNames.h"
+#include "Host.h"
+
+class EffectHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host_ = std::make_unique<fxhost::Host>(SNOOZLE_MODULE_PATH);
+    ASSERT_TRUE(host_->global_setup().ok());
+    ASSERT_TRUE(host_->params_setup().ok());
+    host_->set_param("CPU Load", 0);
+    StartFresh();
+  }
+
+  void TearDown() override {
+    if (host_) {
+      EXPECT_EQ(host_->findings(), std::vector<std::string>{}) << "after the test's commands";
+    }
+  }
+
+  // Forgets the calls and fault counts of set-up.
+  void StartFresh() {
+    host_->log().clear();
+    host_->faults().reset();
+  }
+
+  // The logged calls of the named functions, in order, as "name" or
+  // "name:index" when the call carries an index.
+  std::vector<std::string> Calls(std::initializer_list<std::string_view> functions) const {
+    std::vector<std::string> calls;
+    for (const auto& record : host_->log().records_of(functions)) {
+      const auto index = record.arg("index");
+      calls.push_back(index ? record.function + ":" + std::to_string(*index) : record.function);
+    }
+    return calls;
+  }
+
+  std::size_t Count(std::string_view function) const { return host_->log().count(function); }
+
+  fxhost::Host& host() { return *host_; }
+
+ private:
+  std::unique_ptr<fxhost::Host> host_;
+};
