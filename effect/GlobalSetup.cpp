@@ -1,9 +1,33 @@
+// Global set-up: reports the version and flags, opens the common OpenGL
+// context every rendering thread's context shares with, and records the
+// module's folder.
+#include "GL_base.h"
 #include "Handlers.h"
+#include "ModuleFolder.h"
+#include "SuiteHandler.h"
 
-// Reports the version and flags only, until the OpenGL layer stands.
-FX_Err GlobalSetup(FX_InData*, FX_OutData* out_data, FX_ParamDef**, FX_EffectWorld*) {
+FX_Err GlobalSetup(FX_InData* in_data, FX_OutData* out_data, FX_ParamDef**, FX_EffectWorld*) {
+  if (in_data == nullptr || out_data == nullptr) {
+    return FX_Err_BAD_CALLBACK_PARAM;
+  }
+  FX_Err err = FX_Err_NONE;
+  // Reported whatever comes next.
   out_data->my_version = 0x80001;
   out_data->out_flags = 0x6000004;
   out_data->out_flags2 = 0x1400;
-  return FX_Err_NONE;
+  try {
+    // Gives the thread its previous context back on every way out.
+    FXGL::CurrentContextGuard guard;
+    HostSuiteHandler suites(in_data->basic_suiteP);
+    // A common data from an earlier set-up is destroyed here, before the
+    // new one opens its context.
+    FXGL::gCommonData.reset(new FXGL::FXGL_EffectCommonData());
+    FXGL::FXGL_OpenContext(FXGL::gCommonData.get(), nullptr);
+    gModuleFolder = ModuleFolderPath(in_data);
+  } catch (const FX_Err& thrown) {
+    err = thrown;
+  } catch (...) {
+    err = FX_Err_OUT_OF_MEMORY;
+  }
+  return err;
 }

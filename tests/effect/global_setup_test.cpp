@@ -1,0 +1,254 @@
+// Global set-up and set-down on real contexts: the words reported, the
+// common context, the registry cleared, sequence data disposed and the
+// caller's context given back.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "GL_base.h"
+#include "Handlers.h"
+#include "ModuleFolder.h"
+#include "PlatformTestHooks.h"
+
+using namespace FXGL;
+
+namespace {
+
+// A minimal host: a basic suite that is never asked for anything here, the
+// module path and handle disposal.
+int gSuiteCalls = 0;
+std::vector<FX_Handle> gDisposed;
+
+FX_Err AcquireSuite(const char*, int32_t, const void**) {
+  ++gSuiteCalls;
+  return FX_Err_BAD_CALLBACK_PARAM;
+}
+FX_Err ReleaseSuite(const char*, int32_t) {
+  ++gSuiteCalls;
+  return FX_Err_NONE;
+}
+FX_Err ReportPath(FX_ProgPtr, int32_t, void* data) {
+  const std::u16string path = u"/opt/effects/RurozeraSnoozle.fxm";
+  std::char_traits<char16_t>::copy(static_cast<char16_t*>(data), path.c_str(), path.size() + 1);
+  return FX_Err_NONE;
+}
+FX_Err DisposeHandle(FX_Handle handle) {
+  gDisposed.push_back(handle);
+  return FX_Err_NONE;
+}
+
+const FX_BasicSuite kBasicSuite{AcquireSuite, ReleaseSuite};
+
+// A context of the host's own, made with EGL directly on a pbuffer.
+class HostContext {
+ public:
+  HostContext() : display_(platform_hooks::Display()) {
+    const EGLint wanted[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
+                             EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint count = 0;
+    eglChooseConfig(display_, wanted, &config, 1, &count);
+    const EGLint size[] = {EGL_WIDTH, 4, EGL_HEIGHT, 4, EGL_NONE};
+    surface_ = eglCreatePbufferSurface(display_, config, size);
+    eglBindAPI(EGL_OPENGL_API);
+    context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, nullptr);
+    eglMakeCurrent(display_, surface_, surface_, context_);
+  }
+  ~HostContext() {
+    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroyContext(display_, context_);
+    eglDestroySurface(display_, surface_);
+  }
+  HostContext(const HostContext&) = delete;
+  HostContext& operator=(const HostContext&) = delete;
+
+  bool IsCurrent() const {
+    return eglGetCurrentContext() == context_ && eglGetCurrentSurface(EGL_DRAW) == surface_ &&
+           eglGetCurrentSurface(EGL_READ) == surface_;
+  }
+
+ private:
+  EGLDisplay display_;
+  EGLSurface surface_ = EGL_NO_SURFACE;
+  EGLContext context_ = EGL_NO_CONTEXT;
+};
+
+class GlobalSetupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform_hooks::Reset();
+    gSuiteCalls = 0;
+    gDisposed.clear();
+    utils_.get_platform_data = ReportPath;
+    utils_.host_dispose_handle = DisposeHandle;
+    in_data_.utils = &utils_;
+    in_data_.basic_suiteP = &kBasicSuite;
+  }
+  void TearDown() override {
+    platform_hooks::Reset();
+    FX_InData plain{};
+    FX_OutData out{};
+    EXPECT_EQ(GlobalSetdown(&plain, &out, nullptr, nullptr), FX_Err_NONE);
+    EXPECT_EQ(platform_hooks::CountLiveObjects(), before_);
+  }
+  FX_Err RunSetup() {
+    ::testing::internal::CaptureStdout();
+    const FX_Err err = GlobalSetup(&in_data_, &out_data_, nullptr, nullptr);
+    report_ = ::testing::internal::GetCapturedStdout();
+    return err;
+  }
+  FX_Err RunSetdown() { return GlobalSetdown(&in_data_, &out_data_, nullptr, nullptr); }
+  void ExpectWordsWritten() const {
+    EXPECT_EQ(out_data_.my_version, 0x80001u);
+    EXPECT_EQ(out_data_.out_flags, 0x6000004);
+    EXPECT_EQ(out_data_.out_flags2, 0x1400);
+  }
+
+  platform_hooks::LiveObjects before_ = platform_hooks::CountLiveObjects();
+  FX_UtilCallbacks utils_{};
+  FX_InData in_data_{};
+  FX_OutData out_data_{};
+  std::string report_;
+};
+
+TEST_F(GlobalSetupTest, OpensTheCommonContextAndRecordsTheFolder) {
+  ASSERT_EQ(RunSetup(), FX_Err_NONE);
+  ExpectWordsWritten();
+  ASSERT_TRUE(gCommonData);
+  EXPECT_NE(gCommonData->renderContext, nullptr);
+  EXPECT_FALSE(gCommonData->contextReady);
+  EXPECT_EQ(gModuleFolder, "/opt/effects/");
+  EXPECT_NE(report_.find("OpenGL Renderer: "), std::string::npos);
+  EXPECT_EQ(gSuiteCalls, 0);
+  EXPECT_EQ(out_data_.return_msg[0], '\0');
+  // Nothing was current before, so nothing is now.
+  EXPECT_EQ(wglGetCurrentContext(), nullptr);
+  EXPECT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT);
+}
+
+TEST_F(GlobalSetupTest, WithoutABasicSuiteReports516AndMakesNothing) {
+  in_data_.basic_suiteP = nullptr;
+  gModuleFolder = "kept";
+  EXPECT_EQ(RunSetup(), FX_Err_MISSING_SUITE);
+  ExpectWordsWritten();
+  EXPECT_FALSE(gCommonData);
+  EXPECT_EQ(gModuleFolder, "kept");
+  EXPECT_EQ(platform_hooks::CountLiveObjects(), before_);
+  EXPECT_EQ(platform_hooks::CallCount("RegisterClassExA"), 0);
+}
+
+TEST_F(GlobalSetupTest, ASecondSetupDestroysTheFirstCommonDataBeforeOpening) {
+  ASSERT_EQ(RunSetup(), FX_Err_NONE);
+  const HGLRC first = gCommonData->renderContext;
+  // The second opening fails at its first step, yet the first context is
+  // already gone: it was destroyed before the opening began.
+  platform_hooks::FailCall("RegisterClassExA", 1);
+  EXPECT_EQ(RunSetup(), FX_Err_OUT_OF_MEMORY);
+  EXPECT_EQ(platform_hooks::EglContextOf(first), EGL_NO_CONTEXT);
+  ASSERT_TRUE(gCommonData);
+  EXPECT_EQ(gCommonData->renderContext, nullptr);
+  EXPECT_FALSE(gCommonData->windowClassName.empty());
+
+  platform_hooks::Reset();
+  ASSERT_EQ(RunSetup(), FX_Err_NONE);
+  EXPECT_EQ(platform_hooks::CountLiveObjects().contexts, before_.contexts + 1);
+}
+
+TEST_F(GlobalSetupTest, FailedOpeningLeavesTheCommonDataForSetdown) {
+  gModuleFolder = "kept";
+  platform_hooks::FailCall("SetPixelFormat", 1);
+  EXPECT_EQ(RunSetup(), FX_Err_OUT_OF_MEMORY);
+  ExpectWordsWritten();
+  ASSERT_TRUE(gCommonData);
+  EXPECT_NE(gCommonData->hiddenWindow, nullptr);
+  EXPECT_NE(gCommonData->deviceContext, nullptr);
+  EXPECT_EQ(gCommonData->renderContext, nullptr);
+  EXPECT_EQ(gModuleFolder, "kept");
+  EXPECT_EQ(report_, "");
+  EXPECT_EQ(RunSetdown(), FX_Err_NONE);
+  EXPECT_FALSE(gCommonData);
+  EXPECT_EQ(gModuleFolder, "");
+}
+
+TEST_F(GlobalSetupTest, HostContextIsCurrentAgainAfterEachCommand) {
+  HostContext host;
+  ASSERT_TRUE(host.IsCurrent());
+  ASSERT_EQ(RunSetup(), FX_Err_NONE);
+  EXPECT_TRUE(host.IsCurrent());
+  EXPECT_EQ(RunSetdown(), FX_Err_NONE);
+  EXPECT_TRUE(host.IsCurrent());
+  platform_hooks::FailCall("wglShareLists", 1);
+  in_data_.basic_suiteP = nullptr;
+  EXPECT_EQ(RunSetup(), FX_Err_MISSING_SUITE);
+  EXPECT_TRUE(host.IsCurrent());
+}
+
+TEST_F(GlobalSetupTest, OwnContextCurrentBeforeIsCurrentAgainAfter) {
+  ASSERT_EQ(RunSetup(), FX_Err_NONE);
+  // A render data's context, current on this thread as the GPU stage
+  // leaves it between its own guards.
+  auto renderData = AcquireThreadRenderData();
+  ::testing::internal::CaptureStdout();
+  FXGL_OpenContext(renderData.get(), gCommonData.get());
+  ::testing::internal::GetCapturedStdout();
+  renderData.reset();
+  FXGL_EffectCommonData mine;
+  ::testing::internal::CaptureStdout();
+  FXGL_OpenContext(&mine, nullptr);
+  ::testing::internal::GetCapturedStdout();
+  ASSERT_EQ(wglGetCurrentContext(), mine.renderContext);
+  EXPECT_EQ(RunSetup(), FX_Err_NONE);
+  EXPECT_EQ(wglGetCurrentContext(), mine.renderContext);
+  EXPECT_EQ(wglGetCurrentDC(), mine.deviceContext);
+  EXPECT_EQ(RunSetdown(), FX_Err_NONE);
+  EXPECT_EQ(wglGetCurrentContext(), mine.renderContext);
+  EXPECT_EQ(wglGetCurrentDC(), mine.deviceContext);
+}
+
+TEST_F(GlobalSetupTest, SetdownWithNothingSetUpSucceedsAndCallsNothing) {
+  EXPECT_EQ(RunSetdown(), FX_Err_NONE);
+  EXPECT_FALSE(gCommonData);
+  EXPECT_TRUE(gRenderDataMap.empty());
+  EXPECT_EQ(gModuleFolder, "");
+  EXPECT_TRUE(gDisposed.empty());
+  EXPECT_EQ(platform_hooks::CallCount("wglMakeCurrent"), 0);
+}
+
+TEST_F(GlobalSetupTest, SetdownDisposesSequenceDataTheHostHandsIn) {
+  int sequence = 0;
+  in_data_.sequence_data = &sequence;
+  out_data_.sequence_data = &sequence;
+  EXPECT_EQ(RunSetdown(), FX_Err_NONE);
+  ASSERT_EQ(gDisposed.size(), 1u);
+  EXPECT_EQ(gDisposed[0], &sequence);
+  EXPECT_EQ(out_data_.sequence_data, nullptr);
+}
+
+TEST_F(GlobalSetupTest, SetdownDestroysEveryThreadsRenderDataAndTheCommonData) {
+  ASSERT_EQ(RunSetup(), FX_Err_NONE);
+  ::testing::internal::CaptureStdout();
+  for (int thread = 0; thread < 2; ++thread) {
+    std::thread([] {
+      auto renderData = AcquireThreadRenderData();
+      FXGL_OpenContext(renderData.get(), gCommonData.get());
+      renderData->contextReady = true;
+      wglMakeCurrent(nullptr, nullptr);
+    }).join();
+  }
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(gRenderDataMap.size(), 2u);
+  EXPECT_EQ(platform_hooks::CountLiveObjects().contexts, before_.contexts + 3);
+  EXPECT_EQ(RunSetdown(), FX_Err_NONE);
+  EXPECT_TRUE(gRenderDataMap.empty());
+  EXPECT_FALSE(gCommonData);
+  EXPECT_EQ(gModuleFolder, "");
+  EXPECT_EQ(platform_hooks::CountLiveObjects(), before_);
+  EXPECT_EQ(wglGetCurrentContext(), nullptr);
+}
+
+TEST_F(GlobalSetupTest, NullRecordsAreRefused) {
+  EXPECT_EQ(GlobalSetup(nullptr, &out_data_, nullptr, nullptr), FX_Err_BAD_CALLBACK_PARAM);
+  EXPECT_EQ(GlobalSetdown(&in_data_, nullptr, nullptr, nullptr), FX_Err_BAD_CALLBACK_PARAM);
+}
+
+}  // namespace
