@@ -66,11 +66,9 @@ FXGL_EffectCommonData::~FXGL_EffectCommonData() {
 void FXGL_EffectCommonData::ActivateContext() {
   wglMakeCurrent(deviceContext, renderContext);
   // glbinding cannot find an EGL context by itself: it is told which one.
-  if (renderContext != nullptr) {
-    glbinding::Binding::useContext(reinterpret_cast<glbinding::ContextHandle>(renderContext));
-  } else {
-    glbinding::Binding::releaseCurrentContext();
-  }
+  // Without a context it follows handle 0, "no context"; its own release
+  // call would look the thread's context up through GLX and fail.
+  glbinding::Binding::useContext(reinterpret_cast<glbinding::ContextHandle>(renderContext));
 }
 
 FXGL_EffectRenderData::FXGL_EffectRenderData()

@@ -60,6 +60,9 @@ std::string DefaultWglExtensions() {
 
 bool EnterCall(State& state, const char* function) {
   const int count = ++state.calls[function];
+  if (state.recordingCalls) {
+    state.callLog.emplace_back(function);
+  }
   const auto rule = state.faults.find(function);
   if (rule == state.faults.end()) {
     return false;

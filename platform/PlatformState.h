@@ -70,6 +70,8 @@ struct State {
   unsigned nextAtom = 0;
 
   std::map<std::string, int> calls;
+  bool recordingCalls = false;
+  std::vector<std::string> callLog;
   std::map<std::string, FaultRule> faults;
   std::string wglExtensions;
 };

@@ -16,6 +16,7 @@
 #include <EGL/egl.h>
 
 #include <string>
+#include <vector>
 
 #include "Win32Platform.h"
 
@@ -33,8 +34,14 @@ void SetWglExtensions(const std::string& extensions);
 // Calls of the named platform function since the last Reset (or load).
 int CallCount(const std::string& function);
 
-// Forgets every failure setting, restores the extension string and sets
-// every call count to 0. Live objects are not touched.
+// With record on, every platform call from now on is logged by name, in
+// the order made.
+void RecordCalls(bool record);
+std::vector<std::string> RecordedCalls();
+
+// Forgets every failure setting, restores the extension string, sets every
+// call count to 0 and stops and empties the call log. Live objects are not
+// touched.
 void Reset();
 
 // The EGL context behind a handle, or EGL_NO_CONTEXT for an unknown one.

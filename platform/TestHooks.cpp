@@ -24,10 +24,24 @@ int CallCount(const std::string& function) {
   return found == state.calls.end() ? 0 : found->second;
 }
 
+void RecordCalls(bool record) {
+  State& state = GetState();
+  std::lock_guard lock(state.mutex);
+  state.recordingCalls = record;
+}
+
+std::vector<std::string> RecordedCalls() {
+  State& state = GetState();
+  std::lock_guard lock(state.mutex);
+  return state.callLog;
+}
+
 void Reset() {
   State& state = GetState();
   std::lock_guard lock(state.mutex);
   state.calls.clear();
+  state.recordingCalls = false;
+  state.callLog.clear();
   state.faults.clear();
   state.wglExtensions = DefaultWglExtensions();
 }

@@ -1,0 +1,304 @@
+// Faults, the records' teardown in order, ActivateContext and the
+// current-context guard, on real contexts.
+#include "GL_base.h"
+
+#include <glbinding/Binding.h>
+#include <glbinding/FunctionCall.h>
+#include <glbinding/callbacks.h>
+#include <glbinding/gl/gl.h>
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <sstream>
+
+#include "PlatformTestHooks.h"
+
+using namespace FXGL;
+
+namespace {
+
+struct TextCase {
+  std::int32_t code;
+  const char* text;
+};
+
+class FaultTextTest : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(FaultTextTest, GivesTheCodesText) {
+  EXPECT_EQ(FXGL_FaultText(static_cast<FXGL_FaultCode>(GetParam().code)), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, FaultTextTest,
+    ::testing::Values(TextCase{0, "OK"}, TextCase{1, "OS specific calls failed!"},
+                      TextCase{2, "OS specific unloading error!"},
+                      TextCase{3, "OpenGL resources failed to load!"},
+                      TextCase{4, "OpenGL resources failed to un-load!"},
+                      TextCase{5, "Appropriate OpenGL extensions not found!"},
+                      TextCase{6, "Shader Error!"}, TextCase{7, "Unknown FXGL error!"},
+                      TextCase{8, "Unknown Error Code!"}, TextCase{-1, "Unknown Error Code!"},
+                      TextCase{INT_MIN, "Unknown Error Code!"}));
+
+TEST(RaiseFault, NoneThrowsNothingAndEveryOtherCodeThrowsItself) {
+  EXPECT_NO_THROW(FXGL_RaiseFault(FaultNone));
+  for (std::int32_t code : {1, 2, 3, 4, 5, 6, 7, 8, -1}) {
+    try {
+      FXGL_RaiseFault(static_cast<FXGL_FaultCode>(code));
+      ADD_FAILURE() << "nothing thrown for " << code;
+    } catch (const FXGL_Fault& fault) {
+      EXPECT_EQ(fault.faultCode, code);
+    }
+  }
+}
+
+TEST(Records, StartEmpty) {
+  FXGL_EffectRenderData record;
+  EXPECT_FALSE(record.contextReady);
+  EXPECT_TRUE(record.contextExtensions.empty());
+  EXPECT_EQ(record.hiddenWindow, nullptr);
+  EXPECT_EQ(record.deviceContext, nullptr);
+  EXPECT_EQ(record.renderContext, nullptr);
+  EXPECT_EQ(record.windowClassName, "");
+  for (gl::GLuint name :
+       {record.framebufferId, record.renderbufferId, record.inputProgramId, record.blurProgramId,
+        record.targetTextureId, record.vertexArrayId, record.quadBufferId}) {
+    EXPECT_EQ(name, 0u);
+  }
+  EXPECT_EQ(record.targetWidth, 0);
+  EXPECT_EQ(record.targetHeight, 0);
+}
+
+// Opens records on real contexts and records GL calls (by glbinding's
+// after-call callback) beside the platform's own call log.
+class RecordTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform_hooks::Reset();
+    common_ = Open(std::make_unique<FXGL_EffectCommonData>(), nullptr);
+  }
+  void TearDown() override {
+    glbinding::setCallbackMask(glbinding::CallbackMask::None);
+    common_.reset();
+    platform_hooks::Reset();
+    wglMakeCurrent(nullptr, nullptr);
+    EXPECT_EQ(platform_hooks::CountLiveObjects(), before_);
+  }
+  template <typename Record>
+  std::unique_ptr<Record> Open(std::unique_ptr<Record> record, FXGL_EffectCommonData* share) {
+    ::testing::internal::CaptureStdout();
+    FXGL_OpenContext(record.get(), share);
+    ::testing::internal::GetCapturedStdout();
+    return record;
+  }
+  // From now on: GL calls as "name" or "name(first argument)" for the
+  // program deletions, each followed by how many platform calls preceded it.
+  void StartRecording() {
+    platform_hooks::Reset();
+    platform_hooks::RecordCalls(true);
+    glCalls_.clear();
+    glbinding::setCallbackMask(glbinding::CallbackMask::After |
+                               glbinding::CallbackMask::ParametersAndReturnValue);
+    glbinding::setAfterCallback([this](const glbinding::FunctionCall& call) {
+      std::string entry = call.function->name();
+      if (entry == "glDeleteProgram" && !call.parameters.empty()) {
+        std::ostringstream argument;
+        call.parameters[0]->printOn(argument);
+        entry += "(" + argument.str() + ")";
+      }
+      glCalls_.push_back(entry);
+      platformCallsBefore_.push_back(platform_hooks::RecordedCalls().size());
+    });
+  }
+
+  platform_hooks::LiveObjects before_ = platform_hooks::CountLiveObjects();
+  std::unique_ptr<FXGL_EffectCommonData> common_;
+  std::vector<std::string> glCalls_;
+  std::vector<std::size_t> platformCallsBefore_;
+};
+
+TEST_F(RecordTest, FullRenderDataIsTornDownInOrder) {
+  auto render = Open(std::make_unique<FXGL_EffectRenderData>(), common_.get());
+  using namespace gl;
+  glGenTextures(1, &render->targetTextureId);
+  render->inputProgramId = glCreateProgram();
+  render->blurProgramId = glCreateProgram();
+  glGenFramebuffers(1, &render->framebufferId);
+  glGenRenderbuffers(1, &render->renderbufferId);
+  glGenVertexArrays(1, &render->vertexArrayId);
+  glGenBuffers(1, &render->quadBufferId);
+  const std::string input = std::to_string(render->inputProgramId);
+  const std::string blur = std::to_string(render->blurProgramId);
+  // Something else current on the destroying thread.
+  wglMakeCurrent(common_->deviceContext, common_->renderContext);
+
+  StartRecording();
+  render.reset();
+  EXPECT_EQ(glCalls_, (std::vector<std::string>{
+                          "glDeleteTextures", "glDeleteProgram(" + input + ")",
+                          "glDeleteProgram(" + blur + ")", "glDeleteFramebuffers",
+                          "glDeleteRenderbuffers", "glDeleteBuffers", "glDeleteVertexArrays"}));
+  // Every GL deletion came after the record's context was made current and
+  // before anything else.
+  EXPECT_EQ(platformCallsBefore_, std::vector<std::size_t>(glCalls_.size(), 1u));
+  EXPECT_EQ(platform_hooks::RecordedCalls(),
+            (std::vector<std::string>{"wglMakeCurrent", "wglMakeCurrent", "wglDeleteContext",
+                                      "ReleaseDC", "DestroyWindow", "UnregisterClassA"}));
+  EXPECT_EQ(wglGetCurrentContext(), nullptr);
+}
+
+TEST_F(RecordTest, EmptyRenderDataOnlyLeavesTheThreadWithoutAContext) {
+  auto render = std::make_unique<FXGL_EffectRenderData>();
+  ASSERT_EQ(wglGetCurrentContext(), common_->renderContext);
+  StartRecording();
+  render.reset();
+  EXPECT_TRUE(glCalls_.empty());
+  EXPECT_EQ(platform_hooks::RecordedCalls(),
+            (std::vector<std::string>{"wglMakeCurrent", "UnregisterClassA"}));
+  EXPECT_EQ(wglGetCurrentContext(), nullptr);
+}
+
+TEST_F(RecordTest, QuadBufferGoesOnlyWithTheVertexArray) {
+  auto render = Open(std::make_unique<FXGL_EffectRenderData>(), common_.get());
+  gl::glGenBuffers(1, &render->quadBufferId);
+  StartRecording();
+  render.reset();
+  EXPECT_TRUE(glCalls_.empty());
+}
+
+TEST_F(RecordTest, TeardownGoesOnPastPlatformFailures) {
+  for (const char* step : {"wglMakeCurrent", "wglDeleteContext", "ReleaseDC", "DestroyWindow"}) {
+    platform_hooks::Reset();
+    auto record = Open(std::make_unique<FXGL_EffectCommonData>(), nullptr);
+    const HGLRC context = record->renderContext;
+    const HWND window = record->hiddenWindow;
+    const HDC deviceContext = record->deviceContext;
+    const std::string className = record->windowClassName;
+    StartRecording();
+    platform_hooks::FailCall(step, 1);
+    record.reset();
+    EXPECT_EQ(platform_hooks::RecordedCalls(),
+              (std::vector<std::string>{"wglMakeCurrent", "wglDeleteContext", "ReleaseDC",
+                                        "DestroyWindow", "UnregisterClassA"}))
+        << step;
+    // What the failed step left is released here, so that the fixture's
+    // leak check sees only what the teardown itself left.
+    platform_hooks::Reset();
+    wglDeleteContext(context);
+    ReleaseDC(window, deviceContext);
+    DestroyWindow(window);
+    UnregisterClassA(className.c_str(), nullptr);
+  }
+}
+
+TEST_F(RecordTest, ActivateContextPointsWglAndGlbindingAtTheRecord) {
+  auto render = Open(std::make_unique<FXGL_EffectRenderData>(), common_.get());
+  wglMakeCurrent(nullptr, nullptr);
+  // glbinding keeps its callbacks for the process's life.
+  static std::vector<glbinding::ContextHandle> switches;
+  static const bool registered = [] {
+    glbinding::Binding::addContextSwitchCallback(
+        [](glbinding::ContextHandle handle) { switches.push_back(handle); });
+    return true;
+  }();
+  ASSERT_TRUE(registered);
+  render->ActivateContext();
+  EXPECT_EQ(wglGetCurrentContext(), render->renderContext);
+  EXPECT_EQ(wglGetCurrentDC(), render->deviceContext);
+  ASSERT_FALSE(switches.empty());
+  EXPECT_EQ(switches.back(), reinterpret_cast<glbinding::ContextHandle>(render->renderContext));
+  // The profile the GL functions report is the render context's (core).
+  gl::GLint profile = 0;
+  gl::glGetIntegerv(gl::GL_CONTEXT_PROFILE_MASK, &profile);
+  EXPECT_EQ(profile, 1);
+
+  common_->ActivateContext();
+  EXPECT_EQ(switches.back(), reinterpret_cast<glbinding::ContextHandle>(common_->renderContext));
+  FXGL_EffectCommonData empty;
+  empty.ActivateContext();
+  EXPECT_EQ(wglGetCurrentContext(), nullptr);
+  EXPECT_EQ(switches.back(), 0);
+}
+
+class GuardTest : public RecordTest {
+ protected:
+  // A second device context of the common record's format, on a window of
+  // its own.
+  HDC SecondDeviceContext() {
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof(WNDCLASSEXA);
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.lpszClassName = "GuardTestClass";
+    RegisterClassExA(&windowClass);
+    window_ =
+        CreateWindowExA(0, "GuardTestClass", "", 0, 0, 0, 8, 8, nullptr, nullptr, nullptr, nullptr);
+    HDC deviceContext = GetDC(window_);
+    PIXELFORMATDESCRIPTOR descriptor{};
+    descriptor.nSize = sizeof(descriptor);
+    descriptor.nVersion = 1;
+    descriptor.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
+    descriptor.cColorBits = 32;
+    descriptor.cDepthBits = 8;
+    SetPixelFormat(deviceContext, ChoosePixelFormat(deviceContext, &descriptor), &descriptor);
+    secondDC_ = deviceContext;
+    return deviceContext;
+  }
+  void TearDown() override {
+    if (secondDC_ != nullptr) {
+      ReleaseDC(window_, secondDC_);
+      DestroyWindow(window_);
+      UnregisterClassA("GuardTestClass", nullptr);
+    }
+    RecordTest::TearDown();
+  }
+  HWND window_ = nullptr;
+  HDC secondDC_ = nullptr;
+};
+
+TEST_F(GuardTest, UnchangedScopeMakesNothingCurrent) {
+  platform_hooks::Reset();
+  { CurrentContextGuard guard; }
+  EXPECT_EQ(platform_hooks::CallCount("wglMakeCurrent"), 0);
+  EXPECT_EQ(platform_hooks::CallCount("wglGetCurrentContext"), 2);
+}
+
+TEST_F(GuardTest, SameContextOnAnotherDeviceContextIsRestored) {
+  HDC other = SecondDeviceContext();
+  {
+    CurrentContextGuard guard;
+    ASSERT_TRUE(wglMakeCurrent(other, common_->renderContext));
+    platform_hooks::Reset();
+  }
+  EXPECT_EQ(platform_hooks::CallCount("wglMakeCurrent"), 1);
+  EXPECT_EQ(wglGetCurrentDC(), common_->deviceContext);
+  EXPECT_EQ(wglGetCurrentContext(), common_->renderContext);
+}
+
+TEST_F(GuardTest, ContextMadeInTheScopeIsReleasedWhenNothingWasCurrent) {
+  wglMakeCurrent(nullptr, nullptr);
+  {
+    CurrentContextGuard guard;
+    common_->ActivateContext();
+  }
+  EXPECT_EQ(wglGetCurrentContext(), nullptr);
+  EXPECT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT);
+}
+
+TEST_F(GuardTest, RestoresWhileAnExceptionPassesAndIgnoresAFailedRestore) {
+  auto render = Open(std::make_unique<FXGL_EffectRenderData>(), common_.get());
+  common_->ActivateContext();
+  try {
+    CurrentContextGuard guard;
+    render->ActivateContext();
+    FXGL_RaiseFault(FaultShader);
+  } catch (const FXGL_Fault&) {
+  }
+  EXPECT_EQ(wglGetCurrentContext(), common_->renderContext);
+  {
+    CurrentContextGuard guard;
+    render->ActivateContext();
+    platform_hooks::FailCall("wglMakeCurrent", 1);
+  }
+  EXPECT_EQ(wglGetCurrentContext(), render->renderContext);
+}
+
+}  // namespace
