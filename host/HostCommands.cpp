@@ -130,9 +130,10 @@ CommandResult HostState::run(const CommandSetup& setup) {
   CommandContext* previous = CommandContext::current();
   CommandContext::set_current(&context);
   try {
-    result.err = module.entry_point()(setup.cmd, &in_data, &result.out,
-                                      setup.pass_params ? pointers.data() : nullptr,
-                                      setup.output ? &context.output_record : nullptr, setup.extra);
+    result.err = module.entry_point()(
+        setup.cmd, &in_data, &result.out, setup.pass_params ? pointers.data() : nullptr,
+        // Smart render hands its output out through checkout_output only.
+        setup.output && setup.pass_params ? &context.output_record : nullptr, setup.extra);
   } catch (...) {
     result.exception_escaped = true;
     result.err = FX_Err_OUT_OF_MEMORY;

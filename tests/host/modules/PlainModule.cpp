@@ -1,0 +1,8 @@
+// A shared object with an entry point but no resource section.
+#include <FX_Interface.h>
+
+extern "C" __attribute__((visibility("default"))) FX_Err EntryPointFunc(FX_Cmd, FX_InData*,
+                                                                        FX_OutData*, FX_ParamDef*[],
+                                                                        FX_EffectWorld*, void*) {
+  return FX_Err_NONE;
+}
