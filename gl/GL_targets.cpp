@@ -134,6 +134,8 @@ void ReportFramebufferStatus(FX_InData* in_data, FX_OutData* out_data) {
   if (text == "OK") return;
   out_data->out_flags |= FX_OutFlag_DISPLAY_ERROR_MESSAGE;
   // The text goes in as an argument, never as the format.
-  in_data->utils->ansi.sprintf(out_data->return_msg, "%s", text.c_str());
+  if (in_data->utils != nullptr && in_data->utils->ansi.sprintf != nullptr) {
+    in_data->utils->ansi.sprintf(out_data->return_msg, "%s", text.c_str());
+  }
   throw static_cast<FX_Err>(FX_Err_OUT_OF_MEMORY);
 }
