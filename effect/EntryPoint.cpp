@@ -5,8 +5,50 @@
 
 namespace {
 
+// A handled command needs the in-data and the out-data, and the parameter
+// array or extra record it reads; without them it cannot run at all.
+bool HasWhatTheCommandReads(FX_Cmd cmd, const FX_InData* in_data, const FX_OutData* out_data,
+                            FX_ParamDef* const params[], const void* extra) {
+  if (in_data == nullptr || out_data == nullptr) {
+    return false;
+  }
+  switch (cmd) {
+    case FX_Cmd_USER_CHANGED_PARAM:
+      return params != nullptr && extra != nullptr;
+    case FX_Cmd_UPDATE_PARAMS_UI:
+      return params != nullptr;
+    case FX_Cmd_SMART_PRE_RENDER:
+    case FX_Cmd_SMART_RENDER:
+      return extra != nullptr;
+    default:
+      return true;
+  }
+}
+
+bool HasHandler(FX_Cmd cmd) {
+  switch (cmd) {
+    case FX_Cmd_ABOUT:
+    case FX_Cmd_GLOBAL_SETUP:
+    case FX_Cmd_GLOBAL_SETDOWN:
+    case FX_Cmd_PARAMS_SETUP:
+    case FX_Cmd_USER_CHANGED_PARAM:
+    case FX_Cmd_UPDATE_PARAMS_UI:
+    case FX_Cmd_SMART_PRE_RENDER:
+    case FX_Cmd_SMART_RENDER:
+      return true;
+    default:
+      return false;
+  }
+}
+
 FX_Err Dispatch(FX_Cmd cmd, FX_InData* in_data, FX_OutData* out_data, FX_ParamDef* params[],
                 FX_EffectWorld* output, void* extra) {
+  if (!HasHandler(cmd)) {
+    return FX_Err_NONE;
+  }
+  if (!HasWhatTheCommandReads(cmd, in_data, out_data, params, extra)) {
+    return FX_Err_BAD_CALLBACK_PARAM;
+  }
   switch (cmd) {
     case FX_Cmd_ABOUT:
       return About(in_data, out_data, params, output);

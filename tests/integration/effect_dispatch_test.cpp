@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -46,6 +47,57 @@ TEST_F(HandlerCodeTest, NonZeroCodeOfAHandlerIsReturnedExactly) {
 TEST_F(HandlerCodeTest, ThrownSuiteRefusalComesBackAs516) {
   host().faults().refuse_suite(kFXANSISuite);
   EXPECT_EQ(host().about().err, FX_Err_MISSING_SUITE);
+}
+
+}  // namespace
+
+namespace {
+
+// The entry point called directly, as a faulty host might.
+class EntryPointTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    library_ = dlopen(SNOOZLE_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library_, nullptr) << dlerror();
+    entry_ = reinterpret_cast<FX_EntryPointFunc>(dlsym(library_, FX_ENTRY_POINT_NAME));
+    ASSERT_NE(entry_, nullptr);
+  }
+  void TearDown() override {
+    if (library_ != nullptr) {
+      dlclose(library_);
+    }
+  }
+  void* library_ = nullptr;
+  FX_EntryPointFunc entry_ = nullptr;
+};
+
+TEST_F(EntryPointTest, MissingRecordsGiveABadParameterCodeInsteadOfACrash) {
+  FX_InData in_data{};
+  FX_OutData out_data{};
+  FX_ParamDef* params[13] = {};
+  FX_UserChangedParamExtra changed{6};
+  struct Case {
+    FX_Cmd cmd;
+    FX_InData* in;
+    FX_OutData* out;
+    FX_ParamDef** params;
+    void* extra;
+  };
+  const Case cases[] = {
+      {FX_Cmd_ABOUT, nullptr, &out_data, params, nullptr},
+      {FX_Cmd_PARAMS_SETUP, &in_data, nullptr, params, nullptr},
+      {FX_Cmd_UPDATE_PARAMS_UI, &in_data, &out_data, nullptr, nullptr},
+      {FX_Cmd_USER_CHANGED_PARAM, &in_data, &out_data, params, nullptr},
+      {FX_Cmd_USER_CHANGED_PARAM, &in_data, &out_data, nullptr, &changed},
+      {FX_Cmd_SMART_PRE_RENDER, &in_data, &out_data, nullptr, nullptr},
+      {FX_Cmd_SMART_RENDER, &in_data, &out_data, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(entry_(c.cmd, c.in, c.out, c.params, nullptr, c.extra), FX_Err_BAD_CALLBACK_PARAM)
+        << c.cmd;
+  }
+  // Without a handler nothing is read, so nothing is missing.
+  EXPECT_EQ(entry_(FX_Cmd_RENDER, nullptr, nullptr, nullptr, nullptr, nullptr), FX_Err_NONE);
 }
 
 }  // namespace
