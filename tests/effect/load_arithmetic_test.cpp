@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 
 #include "LoadArithmetic.h"
 
@@ -12,6 +13,8 @@ struct TruncationCase {
   double value;
   std::int32_t expected;
 };
+
+void PrintTo(const TruncationCase& c, std::ostream* os) { *os << c.value; }
 
 class TruncateToInt32Test : public ::testing::TestWithParam<TruncationCase> {};
 
@@ -37,6 +40,8 @@ struct StepCase {
   std::int64_t expectedSteps;
 };
 
+void PrintTo(const StepCase& c, std::ostream* os) { *os << "load " << c.cpuLoad; }
+
 class BusyLoopStepsTest : public ::testing::TestWithParam<StepCase> {};
 
 TEST_P(BusyLoopStepsTest, CountsLoadTimes999999MinusOne) {
@@ -57,6 +62,8 @@ struct CountCase {
   double gib;
   std::int64_t expectedElements;
 };
+
+void PrintTo(const CountCase& c, std::ostream* os) { *os << c.gib << " GiB"; }
 
 class BlockElementCountTest : public ::testing::TestWithParam<CountCase> {};
 
@@ -79,6 +86,8 @@ struct FitCase {
   std::uint64_t available;
   bool fits;
 };
+
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.count << " in " << c.available; }
 
 class BlockFitsTest : public ::testing::TestWithParam<FitCase> {};
 

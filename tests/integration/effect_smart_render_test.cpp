@@ -257,6 +257,8 @@ struct DepthCase {
   int width, height, padding;
 };
 
+void PrintTo(const DepthCase& c, std::ostream* os) { *os << static_cast<int>(c.depth) << " bits"; }
+
 class RenderOutputTest : public EffectHostTest, public ::testing::WithParamInterface<DepthCase> {};
 
 TEST_P(RenderOutputTest, OutputEqualsInputWithPaddedRows) {

@@ -22,6 +22,8 @@ struct UnionCase {
   FX_LRect expected;
 };
 
+void PrintTo(const UnionCase& c, std::ostream* os) { *os << c.what; }
+
 class UnionRectIntoTest : public ::testing::TestWithParam<UnionCase> {};
 
 TEST_P(UnionRectIntoTest, GivesTheExpectedRectangle) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "FakeBasicSuite.h"
@@ -16,6 +17,8 @@ struct AccessorCase {
   std::int32_t version;
   std::function<const void*(HostSuiteHandler&)> access;
 };
+
+void PrintTo(const AccessorCase& c, std::ostream* os) { *os << c.name << " " << c.version; }
 
 std::string Acquire(const char* name, std::int32_t version) {
   return "acquire " + std::string(name) + " " + std::to_string(version);
