@@ -4,10 +4,16 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 
 #include "FloatMatrix.h"
 
 namespace {
+
+// Parameterised cases show their name, not their bytes.
+template <typename Case>
+requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 using Entries = std::array<float, 16>;
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,11 @@
 using namespace gl;
 
 namespace {
+
+// Parameterised cases show their name, not their bytes.
+template <typename Case>
+requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const char* const kBrokenVertexSource =
     "#version 330\nin vec4 Position;\nvoid main() { gl_Position = Position }\n";

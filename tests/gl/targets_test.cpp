@@ -2,6 +2,7 @@
 #include <glbinding/gl/gl.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,11 @@
 using namespace gl;
 
 namespace {
+
+// Parameterised cases show their name, not their bytes.
+template <typename Case>
+requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class TargetsTest : public GlContextTest {
  protected:
@@ -236,6 +242,8 @@ struct StatusCase {
   unsigned value;
   const char* text;
 };
+
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << "status " << c.value; }
 
 class StatusTableTest : public TargetsTest, public testing::WithParamInterface<StatusCase> {};
 

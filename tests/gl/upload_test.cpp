@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,11 @@
 using namespace gl;
 
 namespace {
+
+// Parameterised cases show their name, not their bytes.
+template <typename Case>
+requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 constexpr std::uint64_t kUntouched64 = 0xDEADu;
 const GLenum kUntouchedType = GL_NONE;
