@@ -105,7 +105,8 @@ extern std::map<std::int32_t, std::shared_ptr<FXGL_EffectRenderData>> gRenderDat
 extern std::recursive_mutex gRenderDataMutex;
 extern std::shared_ptr<FXGL_EffectCommonData> gCommonData;
 extern std::atomic<std::int32_t> gThreadSlotCounter;
-extern thread_local std::int32_t tThreadSlot;
+// Constant-initialised (-1), so other files reach it without a wrapper.
+extern thread_local constinit std::int32_t tThreadSlot;
 
 std::shared_ptr<FXGL_EffectRenderData> AcquireThreadRenderData();
 

@@ -10,7 +10,7 @@ std::map<std::int32_t, std::shared_ptr<FXGL_EffectRenderData>> gRenderDataMap;
 std::recursive_mutex gRenderDataMutex;
 std::shared_ptr<FXGL_EffectCommonData> gCommonData;
 std::atomic<std::int32_t> gThreadSlotCounter{0};
-thread_local std::int32_t tThreadSlot = -1;
+thread_local constinit std::int32_t tThreadSlot = -1;
 
 std::shared_ptr<FXGL_EffectRenderData> AcquireThreadRenderData() {
   // Given back on every way out, a failed allocation included.

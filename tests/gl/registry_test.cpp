@@ -44,6 +44,9 @@ auto OnNewThread(Work work) {
   return std::async(std::launch::async, work).get();
 }
 
+// The calling thread's slot, read by value.
+std::int32_t Slot() { return tThreadSlot; }
+
 // What global set-down does to the registry.
 void ClearRegistry() {
   std::lock_guard<std::recursive_mutex> lock(gRenderDataMutex);
@@ -64,10 +67,10 @@ class RegistryTest : public ::testing::Test {
 TEST_F(RegistryTest, FirstCallTakesTheNextSlotAndANewRenderData) {
   const std::int32_t next = gThreadSlotCounter.load();
   OnNewThread([next] {
-    EXPECT_EQ(tThreadSlot, -1);
+    EXPECT_EQ(Slot(), -1);
     auto renderData = AcquireThreadRenderData();
     ASSERT_TRUE(renderData);
-    EXPECT_EQ(tThreadSlot, next);
+    EXPECT_EQ(Slot(), next);
     EXPECT_EQ(gThreadSlotCounter.load(), next + 1);
     ASSERT_EQ(gRenderDataMap.size(), 1u);
     EXPECT_EQ(gRenderDataMap.at(next), renderData);
@@ -101,7 +104,7 @@ TEST_F(RegistryTest, ThreadKeepsItsSlotAcrossAClearing) {
     firstDone.set_value();
     cleared.get_future().wait();
     auto after = AcquireThreadRenderData();
-    EXPECT_EQ(tThreadSlot, next);
+    EXPECT_EQ(Slot(), next);
     EXPECT_NE(after.get(), before);
     EXPECT_EQ(gRenderDataMap.at(next), after);
   });
@@ -113,7 +116,7 @@ TEST_F(RegistryTest, ThreadKeepsItsSlotAcrossAClearing) {
   // A thread that first renders now gets a number never used before.
   OnNewThread([next] {
     AcquireThreadRenderData();
-    EXPECT_EQ(tThreadSlot, next + 1);
+    EXPECT_EQ(Slot(), next + 1);
   });
 }
 
@@ -155,7 +158,7 @@ TEST_F(RegistryTest, FailedAllocationGivesTheLockBackAndKeepsTheSlot) {
       tAllocationsUntilFailure = failing;
       EXPECT_THROW(AcquireThreadRenderData(), std::bad_alloc) << failing;
       tAllocationsUntilFailure = 0;
-      EXPECT_EQ(tThreadSlot, next);
+      EXPECT_EQ(Slot(), next);
       EXPECT_EQ(gRenderDataMap.count(next), 0u);
       // Free for another thread at once.
       EXPECT_TRUE(OnNewThread([] {
