@@ -76,6 +76,17 @@ struct State {
   std::string wglExtensions;
 };
 
+// Runs a platform call's body; a failure to allocate inside it makes the
+// call fail like any other refusal, since none of these calls throws.
+template <typename Result, typename Body>
+Result NeverThrows(Result failure, Body body) noexcept {
+  try {
+    return body();
+  } catch (...) {
+    return failure;
+  }
+}
+
 // The process's platform state. Never destroyed, so that records released
 // from static destructors (at unload) still find it.
 State& GetState();

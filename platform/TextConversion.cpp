@@ -54,35 +54,37 @@ std::string ToUtf8(const char16_t* text, std::size_t length, bool& replaced) {
 
 int WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR wideText, int wideLength, LPSTR narrowText,
                         int narrowSize, LPCSTR, BOOL* usedDefaultChar) {
-  {
-    platform_detail::State& state = platform_detail::GetState();
-    std::lock_guard lock(state.mutex);
-    if (platform_detail::EnterCall(state, "WideCharToMultiByte")) {
+  return platform_detail::NeverThrows<int>(0, [&]() -> int {
+    {
+      platform_detail::State& state = platform_detail::GetState();
+      std::lock_guard lock(state.mutex);
+      if (platform_detail::EnterCall(state, "WideCharToMultiByte")) {
+        return 0;
+      }
+    }
+    if (codePage != CP_ACP || wideText == nullptr || wideLength == 0 || wideLength < -1 ||
+        narrowSize < 0 || (narrowSize > 0 && narrowText == nullptr)) {
       return 0;
     }
-  }
-  if (codePage != CP_ACP || wideText == nullptr || wideLength == 0 || wideLength < -1 ||
-      narrowSize < 0 || (narrowSize > 0 && narrowText == nullptr)) {
-    return 0;
-  }
-  // With -1 the text runs to its zero, which is converted too.
-  const std::size_t length = wideLength == -1 ? std::char_traits<char16_t>::length(wideText) + 1
-                                              : static_cast<std::size_t>(wideLength);
-  bool replaced = false;
-  const std::string converted = ToUtf8(wideText, length, replaced);
-  if (usedDefaultChar != nullptr) {
-    *usedDefaultChar = replaced ? TRUE : FALSE;
-  }
-  if (converted.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-    return 0;
-  }
-  const int needed = static_cast<int>(converted.size());
-  if (narrowSize == 0) {
+    // With -1 the text runs to its zero, which is converted too.
+    const std::size_t length = wideLength == -1 ? std::char_traits<char16_t>::length(wideText) + 1
+                                                : static_cast<std::size_t>(wideLength);
+    bool replaced = false;
+    const std::string converted = ToUtf8(wideText, length, replaced);
+    if (usedDefaultChar != nullptr) {
+      *usedDefaultChar = replaced ? TRUE : FALSE;
+    }
+    if (converted.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+      return 0;
+    }
+    const int needed = static_cast<int>(converted.size());
+    if (narrowSize == 0) {
+      return needed;
+    }
+    if (needed > narrowSize) {
+      return 0;
+    }
+    converted.copy(narrowText, converted.size());
     return needed;
-  }
-  if (needed > narrowSize) {
-    return 0;
-  }
-  converted.copy(narrowText, converted.size());
-  return needed;
+  });
 }

@@ -94,102 +94,110 @@ bool TranslateAttributes(const int* attributes, std::vector<EGLint>& translated)
 }  // namespace
 
 HGLRC wglCreateContext(HDC deviceContext) {
-  State& state = GetState();
-  std::lock_guard lock(state.mutex);
-  if (EnterCall(state, "wglCreateContext")) {
-    return nullptr;
-  }
-  // The legacy context: the highest compatibility-profile version.
-  return MakeContext(
-      state, deviceContext, nullptr,
-      {EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT});
+  return NeverThrows<HGLRC>(nullptr, [&]() -> HGLRC {
+    State& state = GetState();
+    std::lock_guard lock(state.mutex);
+    if (EnterCall(state, "wglCreateContext")) {
+      return nullptr;
+    }
+    // The legacy context: the highest compatibility-profile version.
+    return MakeContext(
+        state, deviceContext, nullptr,
+        {EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT});
+  });
 }
 
 HGLRC platform_detail::CreateContextAttribs(HDC deviceContext, HGLRC shareContext,
                                             const int* attributes) {
-  State& state = GetState();
-  std::lock_guard lock(state.mutex);
-  if (EnterCall(state, "wglCreateContextAttribsARB")) {
-    return nullptr;
-  }
-  PlatformRenderContext* shareWith = nullptr;
-  if (shareContext != nullptr) {
-    const auto found = state.contexts.find(shareContext);
-    if (found == state.contexts.end()) {
+  return NeverThrows<HGLRC>(nullptr, [&]() -> HGLRC {
+    State& state = GetState();
+    std::lock_guard lock(state.mutex);
+    if (EnterCall(state, "wglCreateContextAttribsARB")) {
       return nullptr;
     }
-    shareWith = found->second.get();
-  }
-  std::vector<EGLint> translated;
-  if (!TranslateAttributes(attributes, translated)) {
-    return nullptr;
-  }
-  return MakeContext(state, deviceContext, shareWith, std::move(translated));
+    PlatformRenderContext* shareWith = nullptr;
+    if (shareContext != nullptr) {
+      const auto found = state.contexts.find(shareContext);
+      if (found == state.contexts.end()) {
+        return nullptr;
+      }
+      shareWith = found->second.get();
+    }
+    std::vector<EGLint> translated;
+    if (!TranslateAttributes(attributes, translated)) {
+      return nullptr;
+    }
+    return MakeContext(state, deviceContext, shareWith, std::move(translated));
+  });
 }
 
 BOOL wglDeleteContext(HGLRC context) {
-  State& state = GetState();
-  std::lock_guard lock(state.mutex);
-  if (EnterCall(state, "wglDeleteContext")) {
-    return FALSE;
-  }
-  const auto found = state.contexts.find(context);
-  if (found == state.contexts.end()) {
-    return FALSE;
-  }
-  PlatformRenderContext& record = *found->second;
-  // A context current on another thread is not deleted; one current on
-  // this thread is released first.
-  if (record.currentOn != std::thread::id() && record.currentOn != std::this_thread::get_id()) {
-    return FALSE;
-  }
-  BindOpenGlApi();
-  if (eglGetCurrentContext() == record.context) {
-    eglMakeCurrent(record.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-  }
-  if (Current().context == context) {
-    Current() = ThreadCurrent{nullptr, nullptr};
-  }
-  eglDestroyContext(record.display, record.context);
-  state.contexts.erase(found);
-  return TRUE;
+  return NeverThrows<BOOL>(FALSE, [&]() -> BOOL {
+    State& state = GetState();
+    std::lock_guard lock(state.mutex);
+    if (EnterCall(state, "wglDeleteContext")) {
+      return FALSE;
+    }
+    const auto found = state.contexts.find(context);
+    if (found == state.contexts.end()) {
+      return FALSE;
+    }
+    PlatformRenderContext& record = *found->second;
+    // A context current on another thread is not deleted; one current on
+    // this thread is released first.
+    if (record.currentOn != std::thread::id() && record.currentOn != std::this_thread::get_id()) {
+      return FALSE;
+    }
+    BindOpenGlApi();
+    if (eglGetCurrentContext() == record.context) {
+      eglMakeCurrent(record.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
+    if (Current().context == context) {
+      Current() = ThreadCurrent{nullptr, nullptr};
+    }
+    eglDestroyContext(record.display, record.context);
+    state.contexts.erase(found);
+    return TRUE;
+  });
 }
 
 BOOL wglShareLists(HGLRC shareWith, HGLRC context) {
-  State& state = GetState();
-  std::lock_guard lock(state.mutex);
-  if (EnterCall(state, "wglShareLists")) {
-    return FALSE;
-  }
-  const auto source = state.contexts.find(shareWith);
-  const auto target = state.contexts.find(context);
-  if (source == state.contexts.end() || target == state.contexts.end() || shareWith == context) {
-    return FALSE;
-  }
-  PlatformRenderContext& record = *target->second;
-  BindOpenGlApi();
-  const bool currentHere = eglGetCurrentContext() == record.context;
-  if (record.inShareGroup || (record.currentOn != std::thread::id() && !currentHere)) {
-    return FALSE;
-  }
-  // EGL shares only at creation: the context is made again, sharing, in
-  // place of the old one. Objects made in the old one are lost, so share
-  // before making any.
-  std::vector<EGLint> attributes = record.attributes;
-  attributes.push_back(EGL_NONE);
-  const EGLContext remade =
-      eglCreateContext(record.display, record.config, source->second->context, attributes.data());
-  if (remade == EGL_NO_CONTEXT) {
-    return FALSE;
-  }
-  if (currentHere &&
-      eglMakeCurrent(record.display, EGL_NO_SURFACE, EGL_NO_SURFACE, remade) != EGL_TRUE) {
-    eglDestroyContext(record.display, remade);
-    return FALSE;
-  }
-  eglDestroyContext(record.display, record.context);
-  record.context = remade;
-  record.inShareGroup = true;
-  source->second->inShareGroup = true;
-  return TRUE;
+  return NeverThrows<BOOL>(FALSE, [&]() -> BOOL {
+    State& state = GetState();
+    std::lock_guard lock(state.mutex);
+    if (EnterCall(state, "wglShareLists")) {
+      return FALSE;
+    }
+    const auto source = state.contexts.find(shareWith);
+    const auto target = state.contexts.find(context);
+    if (source == state.contexts.end() || target == state.contexts.end() || shareWith == context) {
+      return FALSE;
+    }
+    PlatformRenderContext& record = *target->second;
+    BindOpenGlApi();
+    const bool currentHere = eglGetCurrentContext() == record.context;
+    if (record.inShareGroup || (record.currentOn != std::thread::id() && !currentHere)) {
+      return FALSE;
+    }
+    // EGL shares only at creation: the context is made again, sharing, in
+    // place of the old one. Objects made in the old one are lost, so share
+    // before making any.
+    std::vector<EGLint> attributes = record.attributes;
+    attributes.push_back(EGL_NONE);
+    const EGLContext remade =
+        eglCreateContext(record.display, record.config, source->second->context, attributes.data());
+    if (remade == EGL_NO_CONTEXT) {
+      return FALSE;
+    }
+    if (currentHere &&
+        eglMakeCurrent(record.display, EGL_NO_SURFACE, EGL_NO_SURFACE, remade) != EGL_TRUE) {
+      eglDestroyContext(record.display, remade);
+      return FALSE;
+    }
+    eglDestroyContext(record.display, record.context);
+    record.context = remade;
+    record.inShareGroup = true;
+    source->second->inShareGroup = true;
+    return TRUE;
+  });
 }

@@ -84,14 +84,17 @@ struct ReleaseAtExit {
   ~ReleaseAtExit() {
     // A thread that ends with one of our contexts current gives it up, so
     // that another thread may delete it.
-    State& state = GetState();
-    std::lock_guard lock(state.mutex);
-    const EGLContext current = eglGetCurrentContext();
-    if (current != EGL_NO_CONTEXT && FindContext(state, current) != nullptr) {
-      eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-      MarkNotCurrent(state, current);
-    }
-    Current() = ThreadCurrent{nullptr, nullptr};
+    NeverThrows(false, [] {
+      State& state = GetState();
+      std::lock_guard lock(state.mutex);
+      const EGLContext current = eglGetCurrentContext();
+      if (current != EGL_NO_CONTEXT && FindContext(state, current) != nullptr) {
+        eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        MarkNotCurrent(state, current);
+      }
+      Current() = ThreadCurrent{nullptr, nullptr};
+      return true;
+    });
   }
 };
 
@@ -103,66 +106,72 @@ void platform_detail::ReleaseAtThreadExit() {
 }
 
 BOOL wglMakeCurrent(HDC deviceContext, HGLRC context) {
-  State& state = GetState();
-  std::lock_guard lock(state.mutex);
-  if (EnterCall(state, "wglMakeCurrent")) {
-    return FALSE;
-  }
-  BindOpenGlApi();
-  const EGLContext before = eglGetCurrentContext();
-  if (context == nullptr) {
-    if (before != EGL_NO_CONTEXT && eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE,
-                                                   EGL_NO_SURFACE, EGL_NO_CONTEXT) != EGL_TRUE) {
+  return NeverThrows<BOOL>(FALSE, [&]() -> BOOL {
+    State& state = GetState();
+    std::lock_guard lock(state.mutex);
+    if (EnterCall(state, "wglMakeCurrent")) {
       return FALSE;
     }
-    MarkNotCurrent(state, before);
-    Current() = ThreadCurrent{nullptr, nullptr};
+    BindOpenGlApi();
+    const EGLContext before = eglGetCurrentContext();
+    if (context == nullptr) {
+      if (before != EGL_NO_CONTEXT && eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE,
+                                                     EGL_NO_SURFACE, EGL_NO_CONTEXT) != EGL_TRUE) {
+        return FALSE;
+      }
+      MarkNotCurrent(state, before);
+      Current() = ThreadCurrent{nullptr, nullptr};
+      return TRUE;
+    }
+    // On failure the thread keeps what it had current.
+    if (!MakeCurrent(state, deviceContext, context)) {
+      return FALSE;
+    }
+    const auto own = state.contexts.find(context);
+    if (own == state.contexts.end() || before != own->second->context) {
+      MarkNotCurrent(state, before);
+    }
+    if (own != state.contexts.end()) {
+      own->second->currentOn = std::this_thread::get_id();
+      ReleaseAtThreadExit();
+    }
+    Current() = ThreadCurrent{deviceContext, context};
     return TRUE;
-  }
-  // On failure the thread keeps what it had current.
-  if (!MakeCurrent(state, deviceContext, context)) {
-    return FALSE;
-  }
-  const auto own = state.contexts.find(context);
-  if (own == state.contexts.end() || before != own->second->context) {
-    MarkNotCurrent(state, before);
-  }
-  if (own != state.contexts.end()) {
-    own->second->currentOn = std::this_thread::get_id();
-    ReleaseAtThreadExit();
-  }
-  Current() = ThreadCurrent{deviceContext, context};
-  return TRUE;
+  });
 }
 
 HGLRC wglGetCurrentContext() {
-  State& state = GetState();
-  std::lock_guard lock(state.mutex);
-  EnterCall(state, "wglGetCurrentContext");
-  BindOpenGlApi();
-  const EGLContext current = eglGetCurrentContext();
-  if (current == EGL_NO_CONTEXT) {
-    return nullptr;
-  }
-  if (HGLRC ours = FindContext(state, current)) {
-    return ours;
-  }
-  return WrapForeignContext(state, current);
+  return NeverThrows<HGLRC>(nullptr, [&]() -> HGLRC {
+    State& state = GetState();
+    std::lock_guard lock(state.mutex);
+    EnterCall(state, "wglGetCurrentContext");
+    BindOpenGlApi();
+    const EGLContext current = eglGetCurrentContext();
+    if (current == EGL_NO_CONTEXT) {
+      return nullptr;
+    }
+    if (HGLRC ours = FindContext(state, current)) {
+      return ours;
+    }
+    return WrapForeignContext(state, current);
+  });
 }
 
 HDC wglGetCurrentDC() {
-  State& state = GetState();
-  std::lock_guard lock(state.mutex);
-  EnterCall(state, "wglGetCurrentDC");
-  BindOpenGlApi();
-  const EGLContext current = eglGetCurrentContext();
-  if (current == EGL_NO_CONTEXT) {
-    return nullptr;
-  }
-  const ThreadCurrent& recorded = Current();
-  if (HGLRC ours = FindContext(state, current)) {
-    // Null when it was made current without this thread's calls.
-    return recorded.context == ours ? recorded.deviceContext : nullptr;
-  }
-  return WrapForeignDeviceContext(state);
+  return NeverThrows<HDC>(nullptr, [&]() -> HDC {
+    State& state = GetState();
+    std::lock_guard lock(state.mutex);
+    EnterCall(state, "wglGetCurrentDC");
+    BindOpenGlApi();
+    const EGLContext current = eglGetCurrentContext();
+    if (current == EGL_NO_CONTEXT) {
+      return nullptr;
+    }
+    const ThreadCurrent& recorded = Current();
+    if (HGLRC ours = FindContext(state, current)) {
+      // Null when it was made current without this thread's calls.
+      return recorded.context == ours ? recorded.deviceContext : nullptr;
+    }
+    return WrapForeignDeviceContext(state);
+  });
 }

@@ -36,114 +36,128 @@ bool UsableClassName(LPCSTR name) {
 LRESULT DefWindowProcA(HWND, UINT, WPARAM, LPARAM) { return 0; }
 
 HMODULE GetModuleHandleA(LPCSTR moduleName) {
-  State& state = GetState();
-  std::lock_guard lock(state.mutex);
-  if (EnterCall(state, "GetModuleHandleA")) {
-    return nullptr;
-  }
-  // Only the process's own executable is known.
-  return moduleName == nullptr ? &gProcessInstance : nullptr;
+  return NeverThrows<HMODULE>(nullptr, [&]() -> HMODULE {
+    State& state = GetState();
+    std::lock_guard lock(state.mutex);
+    if (EnterCall(state, "GetModuleHandleA")) {
+      return nullptr;
+    }
+    // Only the process's own executable is known.
+    return moduleName == nullptr ? &gProcessInstance : nullptr;
+  });
 }
 
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR cursorName) {
-  State& state = GetState();
-  std::lock_guard lock(state.mutex);
-  if (EnterCall(state, "LoadCursorA")) {
-    return nullptr;
-  }
-  return instance == nullptr && cursorName == IDC_ARROW ? &gArrowCursor : nullptr;
+  return NeverThrows<HCURSOR>(nullptr, [&]() -> HCURSOR {
+    State& state = GetState();
+    std::lock_guard lock(state.mutex);
+    if (EnterCall(state, "LoadCursorA")) {
+      return nullptr;
+    }
+    return instance == nullptr && cursorName == IDC_ARROW ? &gArrowCursor : nullptr;
+  });
 }
 
 HGDIOBJ GetStockObject(int object) {
-  State& state = GetState();
-  std::lock_guard lock(state.mutex);
-  if (EnterCall(state, "GetStockObject")) {
-    return nullptr;
-  }
-  // The brushes WHITE_BRUSH (0) to NULL_BRUSH (5).
-  if (object < 0 || object > 5) {
-    return nullptr;
-  }
-  return &gStockBrushes[object];
+  return NeverThrows<HGDIOBJ>(nullptr, [&]() -> HGDIOBJ {
+    State& state = GetState();
+    std::lock_guard lock(state.mutex);
+    if (EnterCall(state, "GetStockObject")) {
+      return nullptr;
+    }
+    // The brushes WHITE_BRUSH (0) to NULL_BRUSH (5).
+    if (object < 0 || object > 5) {
+      return nullptr;
+    }
+    return &gStockBrushes[object];
+  });
 }
 
 ATOM RegisterClassExA(const WNDCLASSEXA* windowClass) {
-  State& state = GetState();
-  std::lock_guard lock(state.mutex);
-  if (EnterCall(state, "RegisterClassExA")) {
-    return 0;
-  }
-  if (windowClass == nullptr || windowClass->cbSize != sizeof(WNDCLASSEXA) ||
-      windowClass->lpfnWndProc == nullptr || !UsableClassName(windowClass->lpszClassName)) {
-    return 0;
-  }
-  std::string key = ClassKey(windowClass->lpszClassName);
-  if (state.classes.count(key) != 0) {
-    return 0;
-  }
-  state.classes[key] = WindowClass{windowClass->lpszClassName, 0};
-  // Registered classes take atoms from 0xC000 to 0xFFFF.
-  return static_cast<ATOM>(0xC000u + (state.nextAtom++ % 0x4000u));
+  return NeverThrows<ATOM>(ATOM{0}, [&]() -> ATOM {
+    State& state = GetState();
+    std::lock_guard lock(state.mutex);
+    if (EnterCall(state, "RegisterClassExA")) {
+      return 0;
+    }
+    if (windowClass == nullptr || windowClass->cbSize != sizeof(WNDCLASSEXA) ||
+        windowClass->lpfnWndProc == nullptr || !UsableClassName(windowClass->lpszClassName)) {
+      return 0;
+    }
+    std::string key = ClassKey(windowClass->lpszClassName);
+    if (state.classes.count(key) != 0) {
+      return 0;
+    }
+    state.classes[key] = WindowClass{windowClass->lpszClassName, 0};
+    // Registered classes take atoms from 0xC000 to 0xFFFF.
+    return static_cast<ATOM>(0xC000u + (state.nextAtom++ % 0x4000u));
+  });
 }
 
 BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
-  State& state = GetState();
-  std::lock_guard lock(state.mutex);
-  if (EnterCall(state, "UnregisterClassA")) {
-    return FALSE;
-  }
-  if (!UsableClassName(className)) {
-    return FALSE;
-  }
-  const auto found = state.classes.find(ClassKey(className));
-  // A class that still has windows stays registered.
-  if (found == state.classes.end() || found->second.liveWindows > 0) {
-    return FALSE;
-  }
-  state.classes.erase(found);
-  return TRUE;
+  return NeverThrows<BOOL>(FALSE, [&]() -> BOOL {
+    State& state = GetState();
+    std::lock_guard lock(state.mutex);
+    if (EnterCall(state, "UnregisterClassA")) {
+      return FALSE;
+    }
+    if (!UsableClassName(className)) {
+      return FALSE;
+    }
+    const auto found = state.classes.find(ClassKey(className));
+    // A class that still has windows stays registered.
+    if (found == state.classes.end() || found->second.liveWindows > 0) {
+      return FALSE;
+    }
+    state.classes.erase(found);
+    return TRUE;
+  });
 }
 
 HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD, int, int, int width,
                      int height, HWND parent, HMENU, HINSTANCE, LPVOID) {
-  State& state = GetState();
-  std::lock_guard lock(state.mutex);
-  if (EnterCall(state, "CreateWindowExA")) {
-    return nullptr;
-  }
-  if (!UsableClassName(className) || (parent != nullptr && state.windows.count(parent) == 0)) {
-    return nullptr;
-  }
-  const auto found = state.classes.find(ClassKey(className));
-  if (found == state.classes.end()) {
-    return nullptr;
-  }
-  auto window = std::make_unique<PlatformWindow>();
-  window->classKey = found->first;
-  window->title = windowName != nullptr ? windowName : "";
-  window->width = width;
-  window->height = height;
-  HWND handle = window.get();
-  state.windows[handle] = std::move(window);
-  ++found->second.liveWindows;
-  return handle;
+  return NeverThrows<HWND>(nullptr, [&]() -> HWND {
+    State& state = GetState();
+    std::lock_guard lock(state.mutex);
+    if (EnterCall(state, "CreateWindowExA")) {
+      return nullptr;
+    }
+    if (!UsableClassName(className) || (parent != nullptr && state.windows.count(parent) == 0)) {
+      return nullptr;
+    }
+    const auto found = state.classes.find(ClassKey(className));
+    if (found == state.classes.end()) {
+      return nullptr;
+    }
+    auto window = std::make_unique<PlatformWindow>();
+    window->classKey = found->first;
+    window->title = windowName != nullptr ? windowName : "";
+    window->width = width;
+    window->height = height;
+    HWND handle = window.get();
+    state.windows[handle] = std::move(window);
+    ++found->second.liveWindows;
+    return handle;
+  });
 }
 
 BOOL DestroyWindow(HWND window) {
-  State& state = GetState();
-  std::lock_guard lock(state.mutex);
-  if (EnterCall(state, "DestroyWindow")) {
-    return FALSE;
-  }
-  const auto found = state.windows.find(window);
-  if (found == state.windows.end()) {
-    return FALSE;
-  }
-  const auto windowClass = state.classes.find(found->second->classKey);
-  if (windowClass != state.classes.end()) {
-    --windowClass->second.liveWindows;
-  }
-  // Device contexts still taken from it stay records until released.
-  state.windows.erase(found);
-  return TRUE;
+  return NeverThrows<BOOL>(FALSE, [&]() -> BOOL {
+    State& state = GetState();
+    std::lock_guard lock(state.mutex);
+    if (EnterCall(state, "DestroyWindow")) {
+      return FALSE;
+    }
+    const auto found = state.windows.find(window);
+    if (found == state.windows.end()) {
+      return FALSE;
+    }
+    const auto windowClass = state.classes.find(found->second->classKey);
+    if (windowClass != state.classes.end()) {
+      --windowClass->second.liveWindows;
+    }
+    // Device contexts still taken from it stay records until released.
+    state.windows.erase(found);
+    return TRUE;
+  });
 }
