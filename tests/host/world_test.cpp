@@ -16,8 +16,8 @@ using fxhost::World;
 class WorldAtDepth : public testing::TestWithParam<Depth> {};
 
 INSTANTIATE_TEST_SUITE_P(Depths, WorldAtDepth, testing::Values(Depth::k8, Depth::k16, Depth::k32),
-                         [](const auto& info) {
-                           return "bits" + std::to_string(static_cast<int>(info.param));
+                         [](const auto& param_info) {
+                           return "bits" + std::to_string(static_cast<int>(param_info.param));
                          });
 
 TEST_P(WorldAtDepth, RowsArePaddedAndFlagged) {
