@@ -1,0 +1,128 @@
+// The GPU stage with "GPU Load" 0 on frames of an unchanged size: its time
+// per frame and its GL calls. The stage is measured as a unit: the effect's
+// own handlers and stage, linked in, answer the host's commands from inside
+// this program, and the render command runs the stage alone, timed around
+// it. Nothing to compare with: the stage should cost next to nothing.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+
+#include "Figures.h"
+#include "GlCallCounter.h"
+#include "GpuStage.h"
+#include "Handlers.h"
+#include "ModuleHost.h"
+#include "SuiteHandler.h"
+#include "WorldOps.h"
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+
+// Seconds the last stage took; written and read on the calling thread.
+double gStageSeconds = 0;
+
+FX_Err RenderStageOnly(FX_InData* in_data, FX_OutData* out_data, FX_SmartRenderExtra* extra) {
+  FX_EffectWorld* input = nullptr;
+  FX_EffectWorld* output = nullptr;
+  FX_Err err = extra->cb->checkout_layer_pixels(in_data->effect_ref, 0, &input);
+  if (err == FX_Err_NONE) err = extra->cb->checkout_output(in_data->effect_ref, &output);
+  if (err != FX_Err_NONE) return err;
+  if (input == nullptr || output == nullptr) return FX_Err_BAD_CALLBACK_PARAM;
+  HostSuiteHandler suites(in_data->basic_suiteP);
+  const auto start = std::chrono::steady_clock::now();
+  RunGpuStage(in_data, out_data, input, output, 0, suites);
+  gStageSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return FX_Err_NONE;
+}
+
+FX_Err StageEntryPoint(FX_Cmd cmd, FX_InData* in_data, FX_OutData* out_data, FX_ParamDef* params[],
+                       FX_EffectWorld* output, void* extra) {
+  try {
+    switch (cmd) {
+      case FX_Cmd_GLOBAL_SETUP:
+        return GlobalSetup(in_data, out_data, params, output);
+      case FX_Cmd_GLOBAL_SETDOWN:
+        return GlobalSetdown(in_data, out_data, params, output);
+      case FX_Cmd_SMART_PRE_RENDER:
+        return SmartPreRender(in_data, out_data, static_cast<FX_PreRenderExtra*>(extra));
+      case FX_Cmd_SMART_RENDER:
+        return RenderStageOnly(in_data, out_data, static_cast<FX_SmartRenderExtra*>(extra));
+      default:
+        return FX_Err_NONE;
+    }
+  } catch (const FX_Err& err) {
+    return err;
+  } catch (...) {
+    return FX_Err_OUT_OF_MEMORY;
+  }
+}
+
+void GpuStageLoadZero(benchmark::State& state) {
+  fxhost::Host host(fxhost::Module::in_process(StageEntryPoint, bench::ModulePath()));
+  if (!host.global_setup().ok()) {
+    state.SkipWithError("global set-up failed");
+    return;
+  }
+  const fxhost::World input = fxhost::make_test_pattern(kWidth, kHeight, fxhost::Depth::k8, 4);
+  fxhost::World output = input;
+  const auto render = [&] {
+    const fxhost::FrameResult result = host.render_frame(input, output);
+    host.log().clear();
+    return result.ok();
+  };
+  bool ok = true;
+  {
+    // The thread's first frame opens its context and makes its targets.
+    const bench::GlCallCounter counter;
+    ok = render();
+    state.counters["gl_calls_first_frame"] = static_cast<double>(counter.Total());
+    state.counters["first_frame_us"] = gStageSeconds * 1e6;
+  }
+  {
+    const bench::GlCallCounter counter;
+    ok = render() && ok;
+    state.counters["gl_calls_next_frame"] = static_cast<double>(counter.Total());
+  }
+  for (auto _ : state) {
+    if (!ok || !render()) {
+      state.SkipWithError("a frame failed");
+      break;
+    }
+    state.SetIterationTime(gStageSeconds);
+  }
+  if (const std::string finding = bench::FirstFinding(host); !finding.empty()) {
+    state.SkipWithError(finding.c_str());
+  }
+}
+
+std::vector<bench::Row> Rows(const bench::Results& results) {
+  const std::string figure = "GPU stage, \"GPU Load\" 0, frame size unchanged";
+  const std::string goal = "report µs; 0 GL calls";
+  const bench::Measured* ours = bench::Find(results, "gpu_stage/gpu_load_0");
+  if (ours == nullptr || ours->error) return {bench::MissingRow(figure, goal, ours, nullptr)};
+  const double calls = ours->Counter("gl_calls_next_frame");
+  std::string evidence = bench::FormatCount(calls) +
+                         " GL calls a frame (first frame on the thread: " +
+                         bench::FormatCount(ours->Counter("gl_calls_first_frame")) + " calls, " +
+                         bench::FormatSeconds(ours->Counter("first_frame_us") * 1e-6) + ")";
+  if (const bench::Measured* frame = bench::Find(results, "frame/ours/8-bit");
+      frame != nullptr && !frame->error) {
+    evidence +=
+        "; whole module frame: " + bench::FormatCount(frame->Counter("gl_calls")) + " GL calls";
+  }
+  return {bench::Row{figure, bench::FormatSeconds(ours->seconds), "-", "-", goal,
+                     bench::Verdict(calls == 0), evidence}};
+}
+
+[[maybe_unused]] const bool kRegistered = [] {
+  benchmark::RegisterBenchmark("gpu_stage/gpu_load_0", GpuStageLoadZero)
+      ->Unit(benchmark::kMicrosecond)
+      ->UseManualTime()
+      ->MinTime(0.5);
+  return bench::RegisterFigure(50, Rows);
+}();
+
+}  // namespace

@@ -1,0 +1,37 @@
+#include "ProcessMemory.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace bench {
+
+std::int64_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::int64_t sizePages = 0;
+  std::int64_t residentPages = 0;
+  statm >> sizePages >> residentPages;
+  return residentPages * sysconf(_SC_PAGESIZE);
+}
+
+std::int64_t PeakResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    long long kib = 0;
+    if (std::sscanf(line.c_str(), "VmHWM: %lld kB", &kib) == 1) return kib * 1024;
+  }
+  return 0;
+}
+
+bool ResetPeakResident() {
+  // "5" resets the peak resident size to the current one (Linux 4.0 on).
+  std::ofstream clearRefs("/proc/self/clear_refs");
+  clearRefs << "5";
+  clearRefs.flush();
+  return static_cast<bool>(clearRefs);
+}
+
+}  // namespace bench
