@@ -44,6 +44,18 @@ std::vector<std::string> AttachedTextures(const std::vector<GlCall>& calls) {
   return textures;
 }
 
+// Texture names each pass samples: the one bound just before its program is
+// put to use.
+std::vector<std::string> SampledTextures(const std::vector<GlCall>& calls) {
+  std::vector<std::string> textures;
+  std::string bound;
+  for (const GlCall& c : calls) {
+    if (c.name == "glBindTexture") bound = c.args.at(1);
+    if (c.name == "glUseProgram" && c.args.at(0) != "0") textures.push_back(bound);
+  }
+  return textures;
+}
+
 // The texture bound when the input frame was uploaded.
 std::string UploadedTexture(const std::vector<GlCall>& calls) {
   std::string bound;
@@ -145,6 +157,12 @@ TEST_P(GpuStageRoundsTest, EachRoundClearsAndDrawsTwiceAndFlushesOnce) {
       EXPECT_EQ(attached[i + 1], input_texture);
     }
     EXPECT_NE(attached[0], input_texture);
+    // Each pass samples the texture the other one drew into.
+    const std::vector<std::string> sampled = SampledTextures(frame.calls);
+    ASSERT_EQ(sampled.size(), attached.size());
+    for (std::size_t i = 0; i < sampled.size(); ++i) {
+      EXPECT_EQ(sampled[i], attached[i ^ 1]) << "pass " << i;
+    }
     for (const GlCall& c : frame.calls) {
       if (c.name == "glViewport") {
         EXPECT_EQ(c.args, (std::vector<std::string>{"0", "0", "64", "36"}));
