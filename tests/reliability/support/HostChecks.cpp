@@ -1,0 +1,132 @@
+#include "HostChecks.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "CallNames.h"
+
+namespace checks {
+namespace call = fxhost::call;
+
+bool ResultIgnored(std::string_view function) {
+  return function == call::kFill || function == call::kCopy || function == call::kSprintf ||
+         function == call::kStrcpy || function == call::kSuiteSprintf ||
+         function == call::kSuiteStrcpy || function == call::kGetPlatformData ||
+         function == call::kHostDisposeHandle || function == call::kReleaseSuite ||
+         function == call::kEntryPoint;
+}
+
+bool CleanUp(std::string_view function) {
+  return function == call::kCheckinParam || function == call::kDisposeStream ||
+         function == call::kDisposeEffect || function == call::kReleaseSuite ||
+         function == call::kEntryPoint;
+}
+
+std::optional<FX_Err> CodeOf(const fxhost::CallRecord& record, bool nullResult) {
+  if (ResultIgnored(record.function)) {
+    return std::nullopt;
+  }
+  if (record.function == call::kAcquireSuite) {
+    if (record.result == FX_Err_NONE && !nullResult) {
+      return std::nullopt;
+    }
+    return record.text == kFXWorldSuite ? FX_Err_SUITE_REFUSED : FX_Err_MISSING_SUITE;
+  }
+  if (nullResult &&
+      (record.function == call::kGetPixelData8 || record.function == call::kGetPixelData16)) {
+    return FX_Err_OUT_OF_MEMORY;
+  }
+  if (record.result == FX_Err_NONE) {
+    return std::nullopt;
+  }
+  return record.result;
+}
+
+namespace {
+
+// The records of one command, each with whether it is the null injection.
+std::vector<std::pair<const fxhost::CallRecord*, bool>> OfCommand(
+    const std::vector<fxhost::CallRecord>& records, FX_Cmd command,
+    const std::optional<NullInjection>& null) {
+  std::vector<std::pair<const fxhost::CallRecord*, bool>> result;
+  std::map<std::string, int, std::less<>> seen;
+  for (const fxhost::CallRecord& record : records) {
+    const int nth = ++seen[record.function];
+    if (record.command != command || record.function == call::kEntryPoint) {
+      continue;
+    }
+    const bool isNull = null && null->function == record.function && null->nth == nth;
+    result.emplace_back(&record, isNull);
+  }
+  return result;
+}
+
+}  // namespace
+
+FX_Err FirstErrorCode(const std::vector<fxhost::CallRecord>& records, FX_Cmd command,
+                      const std::optional<NullInjection>& null) {
+  for (const auto& [record, isNull] : OfCommand(records, command, null)) {
+    if (const auto code = CodeOf(*record, isNull)) {
+      return *code;
+    }
+  }
+  return FX_Err_NONE;
+}
+
+std::vector<std::string> CallsAfterFirstError(const std::vector<fxhost::CallRecord>& records,
+                                              FX_Cmd command,
+                                              const std::optional<NullInjection>& null) {
+  std::vector<std::string> after;
+  bool failed = false;
+  for (const auto& [record, isNull] : OfCommand(records, command, null)) {
+    if (failed && !CleanUp(record->function)) {
+      const auto index = record->arg("index");
+      after.push_back(index ? record->function + ":" + std::to_string(*index) : record->function);
+    }
+    failed = failed || CodeOf(*record, isNull).has_value();
+  }
+  return after;
+}
+
+std::vector<std::string> UnexplainedFindings(const std::vector<std::string>& findings,
+                                             const std::vector<fxhost::CallRecord>& records) {
+  const auto injected = [&](std::string_view function) {
+    return std::any_of(records.begin(), records.end(), [&](const fxhost::CallRecord& r) {
+      return r.injected && r.function == function;
+    });
+  };
+  const std::pair<std::string_view, std::string_view> explained[] = {
+      {call::kCheckinParam, "checked out and not checked in"},
+      {call::kReleaseSuite, "more than released"},
+      {call::kDisposeStream, "was not disposed"},
+      {call::kDisposeEffect, "an effect reference was not disposed"},
+  };
+  std::vector<std::string> unexplained;
+  for (const std::string& finding : findings) {
+    const bool isExplained =
+        std::any_of(std::begin(explained), std::end(explained), [&](const auto& entry) {
+          return finding.find(entry.second) != std::string::npos && injected(entry.first);
+        });
+    if (!isExplained) {
+      unexplained.push_back(finding);
+    }
+  }
+  return unexplained;
+}
+
+std::int64_t ResidentBytes() {
+  long pages = 0;
+  long resident = 0;
+  std::FILE* file = std::fopen("/proc/self/statm", "r");
+  if (file == nullptr) {
+    return -1;
+  }
+  const int read = std::fscanf(file, "%ld %ld", &pages, &resident);
+  std::fclose(file);
+  return read == 2 ? static_cast<std::int64_t>(resident) * sysconf(_SC_PAGESIZE) : -1;
+}
+
+}  // namespace checks

@@ -1,0 +1,61 @@
+// Checks shared by the reliability tests and the command fuzzer: what the
+// first-error rule makes of a command's calls, and which host findings a
+// test's own injected failures explain.
+#pragma once
+
+#include <FX_Interface.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "CallLog.h"
+#include "Host.h"
+
+namespace checks {
+
+// A host call whose result the effect ignores: a failure of it leaves the
+// command's code alone.
+bool ResultIgnored(std::string_view function);
+
+// A clean-up call: made whatever the code, also after a failure.
+bool CleanUp(std::string_view function);
+
+// The code a failing call gives the command: 516 for a suite refused to the
+// command's suite handler, 13 for the world suite the GPU stage holds
+// through a scoped suite, 4 for a pixel address left null, otherwise the
+// host's own code. Nullopt when the call's failure does not count.
+std::optional<FX_Err> CodeOf(const fxhost::CallRecord& record, bool nullResult);
+
+// The injected fault whose effect is a null out-pointer, if any: the
+// function and its call number.
+struct NullInjection {
+  std::string function;
+  int nth = 0;
+};
+
+// What the first-error rule gives for one command's records, in order:
+// the code of the first call whose failure counts, or 0.
+FX_Err FirstErrorCode(const std::vector<fxhost::CallRecord>& records, FX_Cmd command,
+                      const std::optional<NullInjection>& null);
+
+// Host calls the command made after its first counted failure that are no
+// clean-up (each "function" or "function:index"). Empty when the command
+// stopped asking the host for work at its first error.
+std::vector<std::string> CallsAfterFirstError(const std::vector<fxhost::CallRecord>& records,
+                                              FX_Cmd command,
+                                              const std::optional<NullInjection>& null);
+
+// The host's findings less those that the test's own injected failures
+// explain: a failed check-in leaves its record checked out in the host's
+// eyes, a failed release its suite acquired, a failed disposal its
+// reference alive.
+std::vector<std::string> UnexplainedFindings(const std::vector<std::string>& findings,
+                                             const std::vector<fxhost::CallRecord>& records);
+
+// Resident memory of this process in bytes, from /proc/self/statm.
+std::int64_t ResidentBytes();
+
+}  // namespace checks
