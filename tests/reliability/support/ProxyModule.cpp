@@ -1,5 +1,6 @@
 #include "ProxyModule.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -150,9 +151,9 @@ void CloseGate(int count) {
   S().open = false;
 }
 
-void WaitAtGate(int count) {
+bool WaitAtGate(int count) {
   std::unique_lock lock(S().mutex);
-  S().changed.wait(lock, [&] { return S().waiting >= count; });
+  return S().changed.wait_for(lock, std::chrono::minutes(2), [&] { return S().waiting >= count; });
 }
 
 void OpenGate() {

@@ -28,8 +28,9 @@ void OverrideValues(std::map<int, double> values);
 
 // The next `count` GPU stages wait inside FX_GetPixelFormat until Open().
 void CloseGate(int count);
-// Waits until `count` render threads wait at the gate.
-void WaitAtGate(int count);
+// Waits until `count` render threads wait at the gate; false when they
+// have not come within two minutes (a safety net against a hang only).
+bool WaitAtGate(int count);
 void OpenGate();
 
 // Forgets every setting (opens the gate).

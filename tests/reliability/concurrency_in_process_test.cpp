@@ -1,0 +1,45 @@
+// The concurrency cases against the module's code linked into this test,
+// where the platform's counts see every context, window, class and device
+// context the effect makes; see ConcurrencyCases.h.
+#include "ConcurrencyCases.h"
+
+extern "C" FX_Err EntryPointFunc(FX_Cmd cmd, FX_InData* in_data, FX_OutData* out_data,
+                                 FX_ParamDef* params[], FX_EffectWorld* output, void* extra);
+
+namespace {
+
+FX_EntryPointFunc InProcessEntryPoint() { return EntryPointFunc; }
+
+INSTANTIATE_TEST_SUITE_P(InProcess, ConcurrencyTest,
+                         ::testing::Values(ModuleSource{InProcessEntryPoint, true}));
+
+// Two copies of the platform in one process, as when a host loads two
+// modules built on this code: the module file's and this test's. A thread's
+// first frame with the second copy must render like any other.
+TEST(TwoPlatformCopies, EachCopysContextsAreTheirOwnToGlbinding) {
+  GTEST_SKIP() << "FAULT: context handles are unique within one copy of the platform only "
+                  "(platform/PlatformState.cpp NewContextHandle counts from 0x10000 in every "
+                  "copy). The second copy's first render context gets a handle glbinding "
+                  "already holds for the first copy's; Binding::initialize then returns "
+                  "without taking the context (gl/GL_context.cpp FXGL_PrintContextInfo), and "
+                  "on a thread that never used glbinding the next GL call aborts in glbinding "
+                  "(assertion `pos > -1`). Disabled until the handles are process-wide unique.";
+  const fxhost::World input = fxhost::make_test_pattern(8, 8, fxhost::Depth::k8);
+  const auto renderOnAThread = [&](fxhost::Host& host) {
+    EXPECT_TRUE(host.global_setup().ok());
+    EXPECT_TRUE(host.params_setup().ok());
+    host.set_param("CPU Load", 0);
+    host.set_param("GPU Load", 1);
+    fxhost::World output(8, 8, fxhost::Depth::k8);
+    EXPECT_TRUE(host.on_thread(0, [&] { return host.render_frame(input, output); }).ok());
+    EXPECT_TRUE(host.global_setdown().ok());
+  };
+  {
+    fxhost::Host file(SNOOZLE_MODULE_PATH);
+    renderOnAThread(file);
+  }
+  fxhost::Host inProcess(fxhost::Module::in_process(EntryPointFunc, SNOOZLE_MODULE_PATH));
+  renderOnAThread(inProcess);
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+// The concurrency cases, run against the module file the host loads
+// (concurrency_test) and against the module's own code linked into the test
+// (concurrency_in_process_test), whose platform copy is that process's own,
+// so that the platform's count of live contexts, windows, window classes
+// and device contexts sees what the effect made. OpenGL objects are counted
+// through glbinding's callbacks in both.
+//
+// The two never share a process: each copy of the platform numbers its
+// context handles from the same start, and glbinding would take a handle of
+// one for a context of the other.
+//
+// Many rendering threads with "GPU Load" above 0, global set-down right
+// after them (on the main thread and on another), global set-down while
+// every thread still holds its render data, and global set-up again: no
+// race, no deadlock, and every context and OpenGL object released. The
+// threading build runs these under the thread checker.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "GlObjectCounter.h"
+#include "Host.h"
+#include "PlatformTestHooks.h"
+#include "ProxyModule.h"
+#include "RenderRun.h"
+#include "WorldOps.h"
+
+namespace {
+
+using fxhost::Depth;
+using fxhost::Host;
+using fxhost::World;
+
+constexpr int kThreads = 8;
+
+// Where the effect's code comes from: its entry point, and whether the
+// platform it uses is this process's own copy, whose counts the test reads.
+struct ModuleSource {
+  FX_EntryPointFunc (*entryPoint)();
+  bool countsPlatform;
+};
+
+class ConcurrencyTest : public ::testing::TestWithParam<ModuleSource> {
+ protected:
+  void SetUp() override {
+    counter_ = std::make_unique<GlObjectCounter>();
+    fxhost::Module module = proxy::Make(GetParam().entryPoint(), SNOOZLE_MODULE_PATH);
+    fxhost::HostOptions options;
+    options.own_gl_context = true;  // every command on every thread must give it back
+    host_ = std::make_unique<Host>(std::move(module), options);
+    platformBefore_ = platform_hooks::CountLiveObjects();
+    ASSERT_TRUE(host_->global_setup().ok());
+    ASSERT_TRUE(host_->params_setup().ok());
+    host_->set_param("CPU Load", 0);
+    host_->set_param("GPU Load", 2);
+  }
+
+  void TearDown() override {
+    proxy::Reset();
+    if (host_ != nullptr) {
+      host_->global_setdown();
+      EXPECT_EQ(host_->findings(), std::vector<std::string>{});
+      host_.reset();
+    }
+    ExpectEverythingReleased();
+  }
+
+  // After a set-down with no render data held anywhere: no OpenGL object,
+  // and (in process) no context, window, class or device context left.
+  void ExpectEverythingReleased() {
+    EXPECT_EQ(counter_->live(), 0) << "OpenGL objects left";
+    EXPECT_EQ(counter_->strayDeletions(), 0) << "objects deleted in a context that never made them";
+    if (GetParam().countsPlatform) {
+      EXPECT_EQ(platform_hooks::CountLiveObjects(), platformBefore_)
+          << "contexts, windows, classes or device contexts left";
+    }
+  }
+
+  fxhost::RenderSummary Render(const World& input, int frames) {
+    fxhost::RenderJob job;
+    job.input = &input;
+    job.frames = frames;
+    job.threads = kThreads;
+    return fxhost::render_frames(*host_, job);
+  }
+
+  Host& host() { return *host_; }
+  GlObjectCounter& counter() { return *counter_; }
+
+ private:
+  std::unique_ptr<GlObjectCounter> counter_;
+  std::unique_ptr<Host> host_;
+  platform_hooks::LiveObjects platformBefore_;
+};
+
+// Three rounds of: every thread renders, set-down, set-up again. The
+// threads live on across the rounds, keep their slots and get new render
+// data; the set-down comes from the main thread, then from a host thread
+// that never rendered.
+TEST_P(ConcurrencyTest, ThreadsRenderThenSetDownAndSetUpAgain) {
+  const Depth depths[] = {Depth::k8, Depth::k16, Depth::k32};
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    const World input = fxhost::make_test_pattern(23, 13, depths[round], 3);
+    const fxhost::RenderSummary summary = Render(input, 3 * kThreads);
+    ASSERT_TRUE(summary.ok) << summary.first_failure.failed_or_last().err;
+    EXPECT_TRUE(summary.all_equal);
+    EXPECT_EQ(summary.frames_rendered, 3 * kThreads);
+    EXPECT_GT(counter().live(), 0);
+
+    const fxhost::CommandResult setdown =
+        round == 1 ? host().on_thread(kThreads, [&] { return host().global_setdown(); })
+                   : host().global_setdown();
+    EXPECT_TRUE(setdown.ok()) << setdown.err;
+    ExpectEverythingReleased();
+    ASSERT_TRUE(host().global_setup().ok());
+  }
+  EXPECT_EQ(host().findings(), std::vector<std::string>{});
+}
+
+// Every thread stops inside its first GPU stage, holding its render data;
+// set-down clears the registry and the common context meanwhile, and set-up
+// makes a new one. The threads then finish their frames on their own
+// contexts and each destroys its render data; the next frames make new ones
+// that share with the new common context.
+TEST_P(ConcurrencyTest, SetDownWhileEveryThreadHoldsItsRenderData) {
+  const World input = fxhost::make_test_pattern(19, 11, Depth::k16, 2);
+  std::vector<World> outputs(kThreads, World(19, 11, Depth::k16, 2));
+  std::vector<std::optional<fxhost::FrameResult>> results(kThreads);
+  std::vector<std::future<void>> done;
+
+  proxy::CloseGate(kThreads);
+  for (int t = 0; t < kThreads; ++t) {
+    done.push_back(
+        host().thread(t).post([&, t] { results[t] = host().render_frame(input, outputs[t], t); }));
+  }
+  const bool allArrived = proxy::WaitAtGate(kThreads);
+  if (!allArrived) proxy::OpenGate();  // no hang: let them go and fail below
+  ASSERT_TRUE(allArrived) << "every thread inside its GPU stage";
+
+  const int held = counter().live();
+  EXPECT_GT(held, 0);
+  EXPECT_TRUE(host().global_setdown().ok());
+  EXPECT_EQ(counter().live(), held) << "render data still held are not destroyed by set-down";
+  EXPECT_TRUE(host().global_setup().ok());
+
+  proxy::OpenGate();
+  for (auto& f : done) f.get();
+  for (int t = 0; t < kThreads; ++t) {
+    ASSERT_TRUE(results[t].has_value());
+    EXPECT_TRUE(results[t]->ok()) << "thread " << t << ": " << results[t]->failed_or_last().err;
+    EXPECT_TRUE(fxhost::same_pixels(outputs[t], input)) << "thread " << t;
+  }
+  EXPECT_EQ(counter().live(), 0) << "each thread destroyed its render data at its frame's end";
+
+  // The same threads again: new render data with the new common context.
+  const fxhost::RenderSummary summary = Render(input, 2 * kThreads);
+  EXPECT_TRUE(summary.ok);
+  EXPECT_TRUE(summary.all_equal);
+  EXPECT_TRUE(host().global_setdown().ok());
+  ExpectEverythingReleased();
+  ASSERT_TRUE(host().global_setup().ok());
+}
+
+}  // namespace
