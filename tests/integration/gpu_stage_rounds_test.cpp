@@ -66,26 +66,24 @@ std::string UploadedTexture(const std::vector<GlCall>& calls) {
   return {};
 }
 
-// The last calls of a frame, as "name arg arg ...".
+// The last calls of a frame, as "name arg arg ...", each pointer argument
+// shown as "&".
 std::vector<std::string> LastCalls(const std::vector<GlCall>& calls, std::size_t count) {
   std::vector<std::string> last;
   for (std::size_t i = calls.size() >= count ? calls.size() - count : 0; i < calls.size(); ++i) {
     std::string text = calls[i].name;
-    for (const std::string& arg : calls[i].args) text += " " + arg;
+    for (const std::string& arg : calls[i].args) text += " " + (arg.starts_with("0x") ? "&" : arg);
     last.push_back(text);
   }
   return last;
 }
 
 // The unbinding and deletion that end every frame that uploaded its input.
-// glDeleteTextures takes a pointer; the count alone is compared.
-const std::vector<std::string> kFrameEnd = {"glBindFramebuffer GL_FRAMEBUFFER 0",
-                                            "glBindTexture GL_TEXTURE_2D 0", "glDeleteTextures 1"};
+const std::vector<std::string> kFrameEnd = {
+    "glBindFramebuffer GL_FRAMEBUFFER 0", "glBindTexture GL_TEXTURE_2D 0", "glDeleteTextures 1 &"};
 
 std::vector<std::string> FrameEnd(const std::vector<GlCall>& calls) {
-  std::vector<std::string> last = LastCalls(calls, 3);
-  if (last.size() == 3) last[2] = last[2].substr(0, last[2].find(' ', 17));
-  return last;
+  return LastCalls(calls, kFrameEnd.size());
 }
 
 // What the frame made of the thread's lasting objects.
@@ -149,14 +147,14 @@ TEST_P(GpuStageRoundsTest, EachRoundClearsAndDrawsTwiceAndFlushesOnce) {
 
     // Each round draws the input into the target, then the target back into
     // the input: the attachments alternate between the two.
-    const std::string input_texture = UploadedTexture(frame.calls);
+    const std::string inputTexture = UploadedTexture(frame.calls);
     const std::vector<std::string> attached = AttachedTextures(frame.calls);
     ASSERT_EQ(attached.size(), 2 * n);
     for (std::size_t i = 0; i < attached.size(); i += 2) {
       EXPECT_EQ(attached[i], attached[0]) << "the target texture";
-      EXPECT_EQ(attached[i + 1], input_texture);
+      EXPECT_EQ(attached[i + 1], inputTexture);
     }
-    EXPECT_NE(attached[0], input_texture);
+    EXPECT_NE(attached[0], inputTexture);
     // Each pass samples the texture the other one drew into.
     const std::vector<std::string> sampled = SampledTextures(frame.calls);
     ASSERT_EQ(sampled.size(), attached.size());
@@ -171,15 +169,16 @@ TEST_P(GpuStageRoundsTest, EachRoundClearsAndDrawsTwiceAndFlushesOnce) {
     EXPECT_EQ(FrameEnd(frame.calls), kFrameEnd);
     EXPECT_EQ(HostCalls(call::kGetPixelFormat), 1u);
     EXPECT_EQ(HostCalls(call::kAbort), 1u);
+    if (frameNumber == 1) {
+      // The context, targets and programs are kept; only the input texture
+      // is made and deleted again.
+      EXPECT_EQ(gl().ContextsOn(ThreadId(0)).size(), 1u);
+      const Made made = MadeIn(frame.calls);
+      EXPECT_EQ(made.vertexArrays + made.framebuffers + made.programs, 0u);
+      EXPECT_EQ(CountOf(frame.calls, "glGenTextures"), 1u);
+      EXPECT_EQ(CountOf(frame.calls, "glDeleteTextures"), 1u);
+    }
   }
-  // The second frame kept the context, targets and programs; only the input
-  // texture is made and deleted again.
-  const Frame third = Render(0, input, rounds);
-  EXPECT_EQ(gl().ContextsOn(ThreadId(0)).size(), 1u);
-  const Made made = MadeIn(third.calls);
-  EXPECT_EQ(made.vertexArrays + made.framebuffers + made.programs, 0u);
-  EXPECT_EQ(CountOf(third.calls, "glGenTextures"), 1u);
-  EXPECT_EQ(CountOf(third.calls, "glDeleteTextures"), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rounds, GpuStageRoundsTest, ::testing::Values(1, 3),
