@@ -8,6 +8,10 @@
 
 #include "CallNames.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
+
 namespace checks {
 namespace call = fxhost::call;
 
@@ -127,6 +131,14 @@ std::int64_t ResidentBytes() {
   const int read = std::fscanf(file, "%ld %ld", &pages, &resident);
   std::fclose(file);
   return read == 2 ? static_cast<std::int64_t>(resident) * sysconf(_SC_PAGESIZE) : -1;
+}
+
+std::int64_t MemoryInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return static_cast<std::int64_t>(__sanitizer_get_current_allocated_bytes());
+#else
+  return ResidentBytes();
+#endif
 }
 
 }  // namespace checks

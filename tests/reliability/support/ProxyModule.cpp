@@ -27,8 +27,14 @@ Settings& S() {
   return settings;
 }
 
+thread_local std::map<int, double> tValues;
+
 void Override(int index, FX_ParamDef* def) {
   if (def == nullptr || def->param_type != FX_Param_FLOAT_SLIDER) {
+    return;
+  }
+  if (const auto found = tValues.find(index); found != tValues.end()) {
+    def->u.fs_d.value = found->second;
     return;
   }
   std::lock_guard lock(S().mutex);
@@ -143,6 +149,8 @@ void OverrideValues(std::map<int, double> values) {
   std::lock_guard lock(S().mutex);
   S().values = std::move(values);
 }
+
+void OverrideValuesOnThisThread(std::map<int, double> values) { tValues = std::move(values); }
 
 void CloseGate(int count) {
   std::lock_guard lock(S().mutex);

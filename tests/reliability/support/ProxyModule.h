@@ -25,6 +25,8 @@ fxhost::Module Make(FX_EntryPointFunc target, std::string path);
 
 // Values handed out instead of the host's, by parameter index.
 void OverrideValues(std::map<int, double> values);
+// The same for the commands of the calling thread only; these come first.
+void OverrideValuesOnThisThread(std::map<int, double> values);
 
 // The next `count` GPU stages wait inside FX_GetPixelFormat until Open().
 void CloseGate(int count);
