@@ -36,21 +36,21 @@ void BusyLoopBaseline(benchmark::State& state) {
 }
 
 std::vector<bench::Row> Rows(const bench::Results& results) {
-  const std::string figure = "busy loop, \"CPU Load\" 100";
+  const std::string figure = "busy loop, \"CPU Load\" 100 (CPU time)";
   const std::string goal = "0.95 to 1.05";
   const bench::Measured* ours = bench::Find(results, "busy_loop/ours");
   const bench::Measured* base = bench::Find(results, "busy_loop/baseline");
   if (ours == nullptr || base == nullptr || ours->error || base->error) {
     return {bench::MissingRow(figure, goal, ours, base)};
   }
-  const double ratio = ours->seconds / base->seconds;
+  const double ratio = ours->cpuSeconds / base->cpuSeconds;
   const double steps = ours->Counter("steps");
-  return {bench::Row{figure, bench::FormatSeconds(ours->seconds),
-                     bench::FormatSeconds(base->seconds), bench::FormatRatio(ratio), goal,
+  return {bench::Row{figure, bench::FormatSeconds(ours->cpuSeconds),
+                     bench::FormatSeconds(base->cpuSeconds), bench::FormatRatio(ratio), goal,
                      bench::Verdict(ratio >= 0.95 && ratio <= 1.05),
                      bench::FormatCount(steps) + " steps (plain loop " +
                          bench::FormatCount(base->Counter("steps")) + "), " +
-                         bench::FormatSeconds(ours->seconds / steps) + " a step"}};
+                         bench::FormatSeconds(ours->cpuSeconds / steps) + " a step"}};
 }
 
 [[maybe_unused]] const bool kRegistered = [] {

@@ -72,7 +72,8 @@ constexpr double kGoal = 1.2;
 std::vector<bench::Row> Rows(const bench::Results& results) {
   std::vector<bench::Row> rows;
   for (const char* depth : {"8", "32"}) {
-    const std::string figure = std::string("frame, every load 0, 1920x1080, ") + depth + "-bit";
+    const std::string figure =
+        std::string("frame, every load 0, 1920x1080, ") + depth + "-bit (CPU time)";
     const std::string goal = "≤ 1.2";
     const bench::Measured* ours = bench::Find(results, std::string("frame/ours/") + depth + "-bit");
     const bench::Measured* base =
@@ -81,9 +82,9 @@ std::vector<bench::Row> Rows(const bench::Results& results) {
       rows.push_back(bench::MissingRow(figure, goal, ours, base));
       continue;
     }
-    const double ratio = ours->seconds / base->seconds;
+    const double ratio = ours->cpuSeconds / base->cpuSeconds;
     rows.push_back(bench::Row{
-        figure, bench::FormatSeconds(ours->seconds), bench::FormatSeconds(base->seconds),
+        figure, bench::FormatSeconds(ours->cpuSeconds), bench::FormatSeconds(base->cpuSeconds),
         bench::FormatRatio(ratio), goal, bench::Verdict(ratio <= kGoal),
         std::string(ours->Counter("output_is_input") == 1 ? "output = input" : "OUTPUT ≠ INPUT") +
             "; " + bench::FormatCount(ours->Counter("host_calls")) + " host calls, " +

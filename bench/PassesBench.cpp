@@ -2,13 +2,26 @@
 // 1920x1080 and 480x270: through the host, the module and its GPU stage as
 // ("GPU Load" 5 minus "GPU Load" 1) / 4, beside the same clears and draws
 // with the same shader sources on a bare EGL context, measured the same way.
+// The four kinds of frame take turns within every iteration, so that a
+// change in the machine's load falls on both sides; each side's figure is
+// the median over the iterations.
+//
+// A flush only hands the work to the driver: a frame returns while its
+// passes still run. Every timed frame therefore ends with a glFinish on the
+// baseline's context, after the module's frames too: llvmpipe runs the work
+// of every context of a display on one rasterizer, in the order it was
+// flushed, and a finish waits for the last work queued there, so it waits
+// for the module's passes as well. (A GPU driver would need another way.)
 #include <benchmark/benchmark.h>
 #include <glbinding/gl/gl.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "BareEglContext.h"
 #include "Figures.h"
@@ -28,54 +41,12 @@ constexpr int kManyRounds = 5;
 struct FrameSize {
   int width;
   int height;
-  int iterations;  // per benchmark: a 1920x1080 blur pass takes about a second
+  int iterations;  // a 1920x1080 blur pass takes about a second
 };
-constexpr std::array<FrameSize, 2> kSizes = {FrameSize{1920, 1080, 2}, FrameSize{480, 270, 6}};
+constexpr std::array<FrameSize, 2> kSizes = {FrameSize{1920, 1080, 5}, FrameSize{480, 270, 15}};
 
 std::string SizeName(const FrameSize& size) {
   return std::to_string(size.width) + "x" + std::to_string(size.height);
-}
-
-// Counters for the GL calls of one frame, from a counter that saw
-// `frames` frames.
-void CountCalls(benchmark::State& state, const bench::GlCallCounter& counter, double frames) {
-  state.counters["gl_calls"] = static_cast<double>(counter.Total()) / frames;
-  state.counters["draws"] = static_cast<double>(counter.Of("glDrawArrays")) / frames;
-  state.counters["clears"] = static_cast<double>(counter.Of("glClear")) / frames;
-  state.counters["flushes"] = static_cast<double>(counter.Of("glFlush")) / frames;
-}
-
-// ---- ours: frames through the host and the module ---------------------------
-
-void PassesOurs(benchmark::State& state, FrameSize size, int rounds) {
-  fxhost::Host& host = bench::SharedHost();
-  const fxhost::World input =
-      fxhost::make_test_pattern(size.width, size.height, fxhost::Depth::k8, kPadding);
-  fxhost::World output(size.width, size.height, fxhost::Depth::k8, kPadding);
-  // Sizes the targets and lets the driver build its shader variants.
-  bench::SetLoads(host, bench::Loads{0, 0, 1});
-  host.render_frame(input, output);
-  bench::SetLoads(host, bench::Loads{0, 0, static_cast<double>(rounds)});
-  host.log().clear();
-  host.clear_findings();
-  // Counting adds well under a millisecond to frames of tens of
-  // milliseconds and more.
-  const bench::GlCallCounter counter;
-  for (auto _ : state) {
-    const fxhost::FrameResult result = host.render_frame(input, output);
-    if (!result.ok()) {
-      state.SkipWithError(("render failed: " + result.failed_or_last().return_msg).c_str());
-      break;
-    }
-    state.PauseTiming();
-    host.log().clear();
-    state.ResumeTiming();
-  }
-  CountCalls(state, counter, static_cast<double>(state.iterations()));
-  bench::SetLoads(host, bench::Loads{});
-  if (const std::string finding = bench::FirstFinding(host); !finding.empty()) {
-    state.SkipWithError(finding.c_str());
-  }
 }
 
 // ---- baseline: the same passes written plainly on a bare context ------------
@@ -180,7 +151,7 @@ class PlainPasses {
 
   // One frame: the input uploaded into a new texture, `rounds` rounds of the
   // colour pass into the target and the blur back into the input texture,
-  // the texture deleted.
+  // the texture deleted, and the wait until the driver has run it all.
   void Frame(const fxhost::World& input, int rounds) {
     glPixelStorei(GL_UNPACK_ROW_LENGTH, input.rowbytes() / 4);
     const GLuint texture = FloatTexture(width_, height_, GL_UNSIGNED_BYTE, input.row(0));
@@ -203,6 +174,7 @@ class PlainPasses {
     }
     glBindTexture(GL_TEXTURE_2D, 0);
     glDeleteTextures(1, &texture);
+    glFinish();
   }
 
  private:
@@ -216,84 +188,166 @@ class PlainPasses {
   GLuint framebuffer_ = 0;
 };
 
-void PassesBaseline(benchmark::State& state, FrameSize size, int rounds) {
+// ---- the two sides, frame by frame -------------------------------------------
+
+// Waits until the driver has run everything flushed so far, from any
+// context of the display (see above).
+void WaitForDriver(bench::BareEglContext& context) {
+  context.MakeCurrent();
+  glFinish();
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return std::nan("");
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// GL calls of one frame, by kind.
+struct FrameCalls {
+  double total = 0;
+  double draws = 0;
+  double clears = 0;
+  double flushes = 0;
+};
+
+FrameCalls CallsOf(const bench::GlCallCounter& counter) {
+  return FrameCalls{
+      static_cast<double>(counter.Total()), static_cast<double>(counter.Of("glDrawArrays")),
+      static_cast<double>(counter.Of("glClear")), static_cast<double>(counter.Of("glFlush"))};
+}
+
+void Passes(benchmark::State& state, FrameSize size) {
+  fxhost::Host& host = bench::SharedHost();
   const fxhost::World input =
       fxhost::make_test_pattern(size.width, size.height, fxhost::Depth::k8, kPadding);
+  fxhost::World output(size.width, size.height, fxhost::Depth::k8, kPadding);
+  std::string failure;
   try {
+    // The baseline's context, which also waits for the module's frames.
     bench::BareEglContext context;
     context.MakeCurrent();
-    {
-      PlainPasses passes(size.width, size.height);
-      passes.Frame(input, 1);
+    PlainPasses plain(size.width, size.height);
+
+    // Seconds of one frame with that many rounds, until the driver has run
+    // it; negative when the module's frame failed.
+    const auto ours = [&](int rounds) {
+      bench::SetLoads(host, bench::Loads{0, 0, static_cast<double>(rounds)});
+      const auto start = std::chrono::steady_clock::now();
+      const fxhost::FrameResult result = host.render_frame(input, output);
+      WaitForDriver(context);
+      const double seconds = SecondsSince(start);
+      host.log().clear();
+      if (!result.ok()) failure = "render failed: " + result.failed_or_last().return_msg;
+      return result.ok() ? seconds : -1.0;
+    };
+    const auto baseline = [&](int rounds) {
+      const auto start = std::chrono::steady_clock::now();
+      context.MakeCurrent();
+      plain.Frame(input, rounds);
+      return SecondsSince(start);
+    };
+
+    // The first frames size the targets and let the driver build its shader
+    // variants. The next ones, one round apart, give the calls of a round.
+    ours(1);
+    baseline(1);
+    const auto counted = [](const auto& frame, int rounds) {
       const bench::GlCallCounter counter;
-      context.MakeCurrent();  // the counter takes effect when glbinding switches
-      for (auto _ : state) {
-        passes.Frame(input, rounds);
+      frame(rounds);
+      return CallsOf(counter);
+    };
+    const FrameCalls oursOne = counted(ours, 1);
+    const FrameCalls oursTwo = counted(ours, 2);
+    const FrameCalls plainOne = counted(baseline, 1);
+    const FrameCalls plainTwo = counted(baseline, 2);
+    host.clear_findings();
+
+    std::vector<double> oursRound;
+    std::vector<double> plainRound;
+    bool forward = true;
+    for (auto _ : state) {
+      double oursFew = 0;
+      double oursMany = 0;
+      double plainFew = 0;
+      double plainMany = 0;
+      if (forward) {
+        oursFew = ours(kFewRounds);
+        plainFew = baseline(kFewRounds);
+        oursMany = ours(kManyRounds);
+        plainMany = baseline(kManyRounds);
+      } else {
+        plainMany = baseline(kManyRounds);
+        oursMany = ours(kManyRounds);
+        plainFew = baseline(kFewRounds);
+        oursFew = ours(kFewRounds);
       }
-      CountCalls(state, counter, static_cast<double>(state.iterations()));
+      forward = !forward;
+      if (oursFew < 0 || oursMany < 0) break;
+      constexpr double kSpan = kManyRounds - kFewRounds;
+      oursRound.push_back((oursMany - oursFew) / kSpan);
+      plainRound.push_back((plainMany - plainFew) / kSpan);
+      state.SetIterationTime(oursFew + oursMany + plainFew + plainMany);
     }
     context.Release();
+
+    state.counters["ours_round_s"] = Median(oursRound);
+    state.counters["plain_round_s"] = Median(plainRound);
+    state.counters["ours_calls_per_round"] = oursTwo.total - oursOne.total;
+    state.counters["plain_calls_per_round"] = plainTwo.total - plainOne.total;
+    state.counters["draws_per_round"] = oursTwo.draws - oursOne.draws;
+    state.counters["clears_per_round"] = oursTwo.clears - oursOne.clears;
+    state.counters["flushes_per_round"] = oursTwo.flushes - oursOne.flushes;
   } catch (const std::exception& error) {
-    state.SkipWithError(error.what());
+    failure = error.what();
   }
+  bench::SetLoads(host, bench::Loads{});
+  if (failure.empty()) failure = bench::FirstFinding(host);
+  if (!failure.empty()) state.SkipWithError(failure.c_str());
 }
 
 // ---- the figure -------------------------------------------------------------
 
-std::string Name(const char* side, const FrameSize& size, int rounds) {
-  return std::string("passes/") + side + "/" + SizeName(size) + "/gpu_load_" +
-         std::to_string(rounds);
-}
+std::string Name(const FrameSize& size) { return "passes/" + SizeName(size); }
 
 std::vector<bench::Row> Rows(const bench::Results& results) {
   std::vector<bench::Row> rows;
-  constexpr double kSpan = kManyRounds - kFewRounds;
   for (const FrameSize& size : kSizes) {
     const std::string figure = "one round of the two passes, " + SizeName(size);
     const std::string goal = "≤ 1.05";
-    const bench::Measured* oursFew = bench::Find(results, Name("ours", size, kFewRounds));
-    const bench::Measured* oursMany = bench::Find(results, Name("ours", size, kManyRounds));
-    const bench::Measured* baseFew = bench::Find(results, Name("baseline", size, kFewRounds));
-    const bench::Measured* baseMany = bench::Find(results, Name("baseline", size, kManyRounds));
-    const bench::Measured* missingOurs = oursFew == nullptr || oursFew->error ? oursFew : oursMany;
-    const bench::Measured* missingBase = baseFew == nullptr || baseFew->error ? baseFew : baseMany;
-    if (missingOurs == nullptr || missingOurs->error || missingBase == nullptr ||
-        missingBase->error) {
-      rows.push_back(bench::MissingRow(figure, goal, missingOurs, missingBase));
+    const bench::Measured* measured = bench::Find(results, Name(size));
+    if (measured == nullptr || measured->error) {
+      rows.push_back(bench::MissingRow(figure, goal, measured, measured));
       continue;
     }
-    const auto perRound = [&](const bench::Measured* few, const bench::Measured* many,
-                              const char* counter) {
-      return (many->Counter(counter) - few->Counter(counter)) / kSpan;
-    };
-    const double ours = (oursMany->seconds - oursFew->seconds) / kSpan;
-    const double base = (baseMany->seconds - baseFew->seconds) / kSpan;
-    const double ratio = ours / base;
+    const double ours = measured->Counter("ours_round_s");
+    const double plain = measured->Counter("plain_round_s");
+    const double ratio = ours / plain;
     rows.push_back(bench::Row{
-        figure, bench::FormatSeconds(ours), bench::FormatSeconds(base), bench::FormatRatio(ratio),
+        figure, bench::FormatSeconds(ours), bench::FormatSeconds(plain), bench::FormatRatio(ratio),
         goal, bench::Verdict(ratio <= 1.05),
-        bench::FormatCount(perRound(oursFew, oursMany, "draws")) + " draws, " +
-            bench::FormatCount(perRound(oursFew, oursMany, "clears")) + " clears, " +
-            bench::FormatCount(perRound(oursFew, oursMany, "flushes")) + " flush a round; " +
-            bench::FormatCount(perRound(oursFew, oursMany, "gl_calls")) + " GL calls a round (" +
-            bench::FormatCount(perRound(baseFew, baseMany, "gl_calls")) + " plain)"});
+        bench::FormatCount(measured->Counter("draws_per_round")) + " draws, " +
+            bench::FormatCount(measured->Counter("clears_per_round")) + " clears, " +
+            bench::FormatCount(measured->Counter("flushes_per_round")) + " flush a round; " +
+            bench::FormatCount(measured->Counter("ours_calls_per_round")) +
+            " GL calls a round (plain " +
+            bench::FormatCount(measured->Counter("plain_calls_per_round")) + "); median of " +
+            bench::FormatCount(static_cast<double>(measured->iterations))});
   }
   return rows;
 }
 
 [[maybe_unused]] const bool kRegistered = [] {
   for (const FrameSize& size : kSizes) {
-    for (const int rounds : {kFewRounds, kManyRounds}) {
-      benchmark::RegisterBenchmark(Name("ours", size, rounds).c_str(), PassesOurs, size, rounds)
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime()
-          ->Iterations(size.iterations);
-      benchmark::RegisterBenchmark(Name("baseline", size, rounds).c_str(), PassesBaseline, size,
-                                   rounds)
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime()
-          ->Iterations(size.iterations);
-    }
+    benchmark::RegisterBenchmark(Name(size).c_str(), Passes, size)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(size.iterations);
   }
   return bench::RegisterFigure(40, Rows);
 }();

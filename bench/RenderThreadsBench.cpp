@@ -1,6 +1,8 @@
 // Render threads: frames per second with "CPU Load" 100 through the host
 // and the module on 1, 2, 4 and all cores' persistent host threads, beside
-// one thread's rate times the thread count.
+// one thread's rate times the thread count. For reference, the same
+// remainder chain written plainly on as many threads shows how far the
+// machine itself scales while the benchmark runs (other work on it counts).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -81,11 +83,34 @@ void RenderThreads(benchmark::State& state, int threads) {
   }
 }
 
+// The busy loop's remainder chain on `threads` plain threads at once.
+void PlainThreads(benchmark::State& state, int threads) {
+  const std::int32_t bound =
+      static_cast<std::int32_t>(BusyLoopBound(static_cast<std::int32_t>(kCpuLoad)));
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+      workers.emplace_back([bound] {
+        volatile std::int32_t accumulator = 1;
+        for (std::int32_t counter = 1; counter < bound; ++counter) {
+          accumulator = accumulator % counter;
+        }
+      });
+    }
+    for (std::thread& worker : workers) worker.join();
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+}
+
 std::string Name(int threads) { return "render_threads/" + std::to_string(threads); }
+std::string PlainName(int threads) { return "render_threads/plain/" + std::to_string(threads); }
 
 std::vector<bench::Row> Rows(const bench::Results& results) {
   std::vector<bench::Row> rows;
   const bench::Measured* one = bench::Find(results, Name(1));
+  const bench::Measured* plainOne = bench::Find(results, PlainName(1));
   for (const int threads : ThreadCounts()) {
     const std::string figure =
         "render threads, \"CPU Load\" 100, " + std::to_string(threads) + " thread(s)";
@@ -102,10 +127,16 @@ std::vector<bench::Row> Rows(const bench::Results& results) {
     std::snprintf(rate, sizeof rate, "%.2f fps", fps);
     char linearRate[64];
     std::snprintf(linearRate, sizeof linearRate, "%.2f fps", linear);
-    rows.push_back(bench::Row{
-        figure, rate, linearRate, bench::FormatRatio(ratio), goal, bench::Verdict(ratio >= 0.9),
-        bench::FormatSeconds(ours->Counter("cpu_seconds_per_frame")) + " CPU a frame for " +
-            bench::FormatCount(static_cast<double>(BusyLoopSteps(100))) + " steps"});
+    std::string evidence = bench::FormatSeconds(ours->Counter("cpu_seconds_per_frame")) +
+                           " CPU a frame for " +
+                           bench::FormatCount(static_cast<double>(BusyLoopSteps(100))) + " steps";
+    const bench::Measured* plain = bench::Find(results, PlainName(threads));
+    if (plain != nullptr && !plain->error && plainOne != nullptr && !plainOne->error) {
+      evidence += "; plain loop on as many threads: " +
+                  bench::FormatRatio(plainOne->seconds / plain->seconds) + " of linear";
+    }
+    rows.push_back(bench::Row{figure, rate, linearRate, bench::FormatRatio(ratio), goal,
+                              bench::Verdict(ratio >= 0.9), evidence});
   }
   return rows;
 }
@@ -113,6 +144,10 @@ std::vector<bench::Row> Rows(const bench::Results& results) {
 [[maybe_unused]] const bool kRegistered = [] {
   for (const int threads : ThreadCounts()) {
     benchmark::RegisterBenchmark(Name(threads).c_str(), RenderThreads, threads)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(kIterations);
+    benchmark::RegisterBenchmark(PlainName(threads).c_str(), PlainThreads, threads)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(kIterations);

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds what the benchmarks need and runs them (a few minutes): prints the
+# table of figures and ratios and writes it, with the machine it came from,
+# to bench/RESULTS.md; Google Benchmark's JSON goes to BUILD_DIR/bench.json.
+# Arguments go to the benchmark program, e.g. --benchmark_filter=busy_loop;
+# a run with arguments writes its table to BUILD_DIR/bench-results.md instead.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/install-deps.sh
+build_dir=${SNOOZLE_BUILD_DIR:-build}
+scripts/build.sh "$build_dir" ${SNOOZLE_CMAKE_ARGS:-}
+# Sanitizer builds measure the sanitizers.
+if grep -Eq '^SNOOZLE_(SANITIZE|TSAN):BOOL=ON' "$build_dir/CMakeCache.txt"; then
+  echo "bench.sh: $build_dir is a sanitizer build; benchmark a plain one (SNOOZLE_BUILD_DIR)" >&2
+  exit 1
+fi
+if [[ ! -x "$build_dir/bin/snoozle-bench" ]]; then
+  echo "bench.sh: no $build_dir/bin/snoozle-bench (is SNOOZLE_BENCH off?)" >&2
+  exit 1
+fi
+results=bench/RESULTS.md
+(($#)) && results=$build_dir/bench-results.md
+"$build_dir/bin/snoozle-bench" --benchmark_out="$build_dir/bench.json" \
+  --benchmark_out_format=json --results="$results" "$@"
