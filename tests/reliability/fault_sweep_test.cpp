@@ -40,37 +40,6 @@ using fxhost::Host;
 constexpr FX_Err kFirst = 1001;  // the injected failure
 constexpr FX_Err kLater = 1002;  // every failure after it, in the cascade
 
-// Every callback and suite function the host can fail.
-const std::vector<std::string_view> kAllFunctions = {
-    call::kAddParam,
-    call::kCheckoutParam,
-    call::kCheckinParam,
-    call::kAbort,
-    call::kFill,
-    call::kCopy,
-    call::kSprintf,
-    call::kStrcpy,
-    call::kGetPlatformData,
-    call::kHostDisposeHandle,
-    call::kGetPixelData8,
-    call::kGetPixelData16,
-    call::kCheckoutLayer,
-    call::kCheckoutLayerPixels,
-    call::kCheckoutOutput,
-    call::kAcquireSuite,
-    call::kReleaseSuite,
-    call::kSuiteSprintf,
-    call::kSuiteStrcpy,
-    call::kGetNewEffectForEffect,
-    call::kGetNewEffectStreamByIndex,
-    call::kDisposeStream,
-    call::kSetDynamicStreamFlag,
-    call::kUpdateParamUI,
-    call::kDisposeEffect,
-    call::kGetPixelFormat,
-    call::kIterateFloat,
-};
-
 // Calls that hand something back through an out-pointer.
 bool HasOutPointer(std::string_view function) {
   return function == call::kAcquireSuite || function == call::kGetNewEffectForEffect ||
@@ -313,14 +282,14 @@ class FaultSweep : public ::testing::TestWithParam<SweepParam> {
     for (std::size_t i = 0; i < k; ++i) ++before[clean[i].function];
     const std::string& function = clean[k].function;
     const int nth = before[function] + 1;
-    std::optional<checks::NullInjection> null;
+    std::vector<checks::NullInjection> nulls;
     switch (plan) {
       case Plan::kFailAlone:
         host.faults().fail_call(function, nth, kFirst);
         break;
       case Plan::kFailFromHereOn:
         host.faults().fail_call(function, nth, kFirst);
-        for (std::string_view other : kAllFunctions) {
+        for (std::string_view other : checks::AllHostFunctions()) {
           const auto found = before.find(other);
           const int seen = found == before.end() ? 0 : found->second;
           host.faults().fail_from(other, other == function ? nth + 1 : seen + 1, kLater);
@@ -328,7 +297,7 @@ class FaultSweep : public ::testing::TestWithParam<SweepParam> {
         break;
       case Plan::kNullResult:
         host.faults().null_result(function, nth);
-        null = checks::NullInjection{function, nth};
+        nulls.push_back({function, nth});
         break;
     }
 
@@ -339,8 +308,9 @@ class FaultSweep : public ::testing::TestWithParam<SweepParam> {
     for (const CommandResult& result : results) {
       SCOPED_TRACE(fxhost::command_name(result.cmd));
       EXPECT_FALSE(result.exception_escaped);
-      EXPECT_EQ(result.err, checks::FirstErrorCode(records, result.cmd, null));
-      EXPECT_EQ(checks::CallsAfterFirstError(records, result.cmd, null), std::vector<std::string>{})
+      const checks::CommandRecords command{records, result.cmd};
+      EXPECT_EQ(result.err, checks::FirstErrorCode(command, nulls));
+      EXPECT_EQ(checks::CallsAfterFirstError(command, nulls), std::vector<std::string>{})
           << "after a failure only clean-up calls";
     }
     EXPECT_EQ(checks::UnexplainedFindings(host.findings(), records), std::vector<std::string>{});

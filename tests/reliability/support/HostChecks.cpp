@@ -15,6 +15,39 @@
 namespace checks {
 namespace call = fxhost::call;
 
+const std::vector<std::string_view>& AllHostFunctions() {
+  static const std::vector<std::string_view> functions = {
+      call::kAddParam,
+      call::kCheckoutParam,
+      call::kCheckinParam,
+      call::kAbort,
+      call::kFill,
+      call::kCopy,
+      call::kSprintf,
+      call::kStrcpy,
+      call::kGetPlatformData,
+      call::kHostDisposeHandle,
+      call::kGetPixelData8,
+      call::kGetPixelData16,
+      call::kCheckoutLayer,
+      call::kCheckoutLayerPixels,
+      call::kCheckoutOutput,
+      call::kAcquireSuite,
+      call::kReleaseSuite,
+      call::kSuiteSprintf,
+      call::kSuiteStrcpy,
+      call::kGetNewEffectForEffect,
+      call::kGetNewEffectStreamByIndex,
+      call::kDisposeStream,
+      call::kSetDynamicStreamFlag,
+      call::kUpdateParamUI,
+      call::kDisposeEffect,
+      call::kGetPixelFormat,
+      call::kIterateFloat,
+  };
+  return functions;
+}
+
 bool ResultIgnored(std::string_view function) {
   return function == call::kFill || function == call::kCopy || function == call::kSprintf ||
          function == call::kStrcpy || function == call::kSuiteSprintf ||
@@ -51,18 +84,21 @@ std::optional<FX_Err> CodeOf(const fxhost::CallRecord& record, bool nullResult) 
 
 namespace {
 
-// The records of one command, each with whether it is the null injection.
+// The records of one command, each with whether it is a null injection.
 std::vector<std::pair<const fxhost::CallRecord*, bool>> OfCommand(
-    const std::vector<fxhost::CallRecord>& records, FX_Cmd command,
-    const std::optional<NullInjection>& null) {
+    const CommandRecords& command, const std::vector<NullInjection>& nulls) {
   std::vector<std::pair<const fxhost::CallRecord*, bool>> result;
   std::map<std::string, int, std::less<>> seen;
-  for (const fxhost::CallRecord& record : records) {
+  for (std::size_t i = 0; i < command.records.size(); ++i) {
+    const fxhost::CallRecord& record = command.records[i];
     const int nth = ++seen[record.function];
-    if (record.command != command || record.function == call::kEntryPoint) {
+    if (i < command.from || record.command != command.command ||
+        record.function == call::kEntryPoint) {
       continue;
     }
-    const bool isNull = null && null->function == record.function && null->nth == nth;
+    const bool isNull = std::any_of(nulls.begin(), nulls.end(), [&](const NullInjection& null) {
+      return null.function == record.function && null.nth == nth;
+    });
     result.emplace_back(&record, isNull);
   }
   return result;
@@ -70,9 +106,8 @@ std::vector<std::pair<const fxhost::CallRecord*, bool>> OfCommand(
 
 }  // namespace
 
-FX_Err FirstErrorCode(const std::vector<fxhost::CallRecord>& records, FX_Cmd command,
-                      const std::optional<NullInjection>& null) {
-  for (const auto& [record, isNull] : OfCommand(records, command, null)) {
+FX_Err FirstErrorCode(const CommandRecords& command, const std::vector<NullInjection>& nulls) {
+  for (const auto& [record, isNull] : OfCommand(command, nulls)) {
     if (const auto code = CodeOf(*record, isNull)) {
       return *code;
     }
@@ -80,12 +115,20 @@ FX_Err FirstErrorCode(const std::vector<fxhost::CallRecord>& records, FX_Cmd com
   return FX_Err_NONE;
 }
 
-std::vector<std::string> CallsAfterFirstError(const std::vector<fxhost::CallRecord>& records,
-                                              FX_Cmd command,
-                                              const std::optional<NullInjection>& null) {
+bool AnyCountedFailure(const CommandRecords& command, const std::vector<NullInjection>& nulls) {
+  for (const auto& [record, isNull] : OfCommand(command, nulls)) {
+    if (CodeOf(*record, isNull)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<std::string> CallsAfterFirstError(const CommandRecords& command,
+                                              const std::vector<NullInjection>& nulls) {
   std::vector<std::string> after;
   bool failed = false;
-  for (const auto& [record, isNull] : OfCommand(records, command, null)) {
+  for (const auto& [record, isNull] : OfCommand(command, nulls)) {
     if (failed && !CleanUp(record->function)) {
       const auto index = record->arg("index");
       after.push_back(index ? record->function + ":" + std::to_string(*index) : record->function);

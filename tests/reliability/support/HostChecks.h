@@ -16,6 +16,9 @@
 
 namespace checks {
 
+// Every callback and suite function the host can fail.
+const std::vector<std::string_view>& AllHostFunctions();
+
 // A host call whose result the effect ignores: a failure of it leaves the
 // command's code alone.
 bool ResultIgnored(std::string_view function);
@@ -29,24 +32,34 @@ bool CleanUp(std::string_view function);
 // host's own code. Nullopt when the call's failure does not count.
 std::optional<FX_Err> CodeOf(const fxhost::CallRecord& record, bool nullResult);
 
-// The injected fault whose effect is a null out-pointer, if any: the
-// function and its call number.
+// An injected fault whose effect is a null out-pointer: the function and
+// its call number, counted since the fault plan was reset.
 struct NullInjection {
   std::string function;
   int nth = 0;
 };
 
-// What the first-error rule gives for one command's records, in order:
-// the code of the first call whose failure counts, or 0.
-FX_Err FirstErrorCode(const std::vector<fxhost::CallRecord>& records, FX_Cmd command,
-                      const std::optional<NullInjection>& null);
+// The records since the fault plan was reset, and where in them one
+// command's records begin: the calls of that command are those from
+// `from` on that carry its selector.
+struct CommandRecords {
+  const std::vector<fxhost::CallRecord>& records;
+  FX_Cmd command;
+  std::size_t from = 0;
+};
+
+// What the first-error rule gives for one command: the code of the first
+// of its calls whose failure counts, or 0.
+FX_Err FirstErrorCode(const CommandRecords& command, const std::vector<NullInjection>& nulls);
+
+// Whether any call of the command failed in a way that counts.
+bool AnyCountedFailure(const CommandRecords& command, const std::vector<NullInjection>& nulls);
 
 // Host calls the command made after its first counted failure that are no
 // clean-up (each "function" or "function:index"). Empty when the command
 // stopped asking the host for work at its first error.
-std::vector<std::string> CallsAfterFirstError(const std::vector<fxhost::CallRecord>& records,
-                                              FX_Cmd command,
-                                              const std::optional<NullInjection>& null);
+std::vector<std::string> CallsAfterFirstError(const CommandRecords& command,
+                                              const std::vector<NullInjection>& nulls);
 
 // The host's findings less those that the test's own injected failures
 // explain: a failed check-in leaves its record checked out in the host's
