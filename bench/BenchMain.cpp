@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&count, arguments.data());
   if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
 
+  bench::RegisterBenchmarks();
   const std::string loadAtStart = bench::LoadAverage();
   CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

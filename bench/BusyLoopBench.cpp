@@ -1,5 +1,5 @@
 // The busy loop of "CPU Load" 100: the render body's loop, beside the same
-// 32-bit remainder chain written as a plain loop.
+// 32-bit remainder chain written as a plain loop, in turns on this thread.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -7,62 +7,66 @@
 #include "BusyLoop.h"
 #include "Figures.h"
 #include "LoadArithmetic.h"
+#include "Paired.h"
 
 namespace {
 
 constexpr std::int32_t kCpuLoad = 100;
-constexpr int kIterations = 6;
 
-void BusyLoopOurs(benchmark::State& state) {
-  for (auto _ : state) {
-    RunBusyLoop(kCpuLoad);
+void PlainLoop(std::int32_t bound) {
+  // Every remainder is stored, as the render's loop stores it.
+  volatile std::int32_t accumulator = 1;
+  for (std::int32_t counter = 1; counter < bound; ++counter) {
+    accumulator = accumulator % counter;
   }
-  // The steps the loop makes, counted by its own step hook.
+}
+
+void BusyLoopFigure(benchmark::State& state) {
+  const auto bound = static_cast<std::int32_t>(BusyLoopBound(kCpuLoad));
+  bench::RunPaired(
+      state,
+      [] {
+        RunBusyLoop(kCpuLoad);
+        return true;
+      },
+      [bound] {
+        PlainLoop(bound);
+        return true;
+      });
+  // The steps the render's loop makes, counted by its own step hook.
   std::int64_t steps = 0;
   BusyLoop(BusyLoopBound(kCpuLoad), [&steps] { ++steps; });
   state.counters["steps"] = static_cast<double>(steps);
-}
-
-void BusyLoopBaseline(benchmark::State& state) {
-  const std::int32_t bound = kCpuLoad * 999'999;
-  for (auto _ : state) {
-    // Every remainder is stored, as the render's loop stores it.
-    volatile std::int32_t accumulator = 1;
-    for (std::int32_t counter = 1; counter < bound; ++counter) {
-      accumulator = accumulator % counter;
-    }
-  }
-  state.counters["steps"] = bound - 1;
+  state.counters["plain_steps"] = bound - 1;
 }
 
 std::vector<bench::Row> Rows(const bench::Results& results) {
-  const std::string figure = "busy loop, \"CPU Load\" 100 (CPU time)";
+  const std::string figure = "busy loop, \"CPU Load\" 100 (processor time)";
   const std::string goal = "0.95 to 1.05";
-  const bench::Measured* ours = bench::Find(results, "busy_loop/ours");
-  const bench::Measured* base = bench::Find(results, "busy_loop/baseline");
-  if (ours == nullptr || base == nullptr || ours->error || base->error) {
-    return {bench::MissingRow(figure, goal, ours, base)};
+  const bench::Measured* measured = bench::Find(results, "busy_loop");
+  if (measured == nullptr || measured->error) {
+    return {bench::MissingRow(figure, goal, measured, measured)};
   }
-  const double ratio = ours->cpuSeconds / base->cpuSeconds;
-  const double steps = ours->Counter("steps");
-  return {bench::Row{figure, bench::FormatSeconds(ours->cpuSeconds),
-                     bench::FormatSeconds(base->cpuSeconds), bench::FormatRatio(ratio), goal,
-                     bench::Verdict(ratio >= 0.95 && ratio <= 1.05),
-                     bench::FormatCount(steps) + " steps (plain loop " +
-                         bench::FormatCount(base->Counter("steps")) + "), " +
-                         bench::FormatSeconds(ours->cpuSeconds / steps) + " a step"}};
+  const double ours = measured->Counter("ours_cpu_s");
+  const double plain = measured->Counter("baseline_cpu_s");
+  const double ratio = ours / plain;
+  const double steps = measured->Counter("steps");
+  return {bench::Row{
+      figure, bench::FormatSeconds(ours), bench::FormatSeconds(plain), bench::FormatRatio(ratio),
+      goal, bench::Verdict(ratio >= 0.95 && ratio <= 1.05),
+      bench::FormatCount(steps) + " steps (plain loop " +
+          bench::FormatCount(measured->Counter("plain_steps")) + "), " +
+          bench::FormatSeconds(ours / steps) + " a step; wall-clock " +
+          bench::FormatRatio(measured->Counter("ours_s") / measured->Counter("baseline_s"))}};
 }
 
-[[maybe_unused]] const bool kRegistered = [] {
-  benchmark::RegisterBenchmark("busy_loop/ours", BusyLoopOurs)
+void RegisterBenchmarks() {
+  benchmark::RegisterBenchmark("busy_loop", BusyLoopFigure)
       ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->Iterations(kIterations);
-  benchmark::RegisterBenchmark("busy_loop/baseline", BusyLoopBaseline)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->Iterations(kIterations);
-  return bench::RegisterFigure(20, Rows);
-}();
+      ->UseManualTime()
+      ->Iterations(8);
+}
+
+[[maybe_unused]] const bool kRegistered = bench::RegisterFigure({20, 20, RegisterBenchmarks, Rows});
 
 }  // namespace

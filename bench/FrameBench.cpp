@@ -1,7 +1,8 @@
 // A frame with every load at 0: smart pre-render and render of a 1920x1080
 // frame through the host and the module, beside the work the render asks of
 // the host (clearing the output and copying the input into it) written with
-// memset and memcpy.
+// memset and memcpy. Both run on this thread only, so their processor time
+// is the figure.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "Figures.h"
 #include "GlCallCounter.h"
 #include "ModuleHost.h"
+#include "Paired.h"
 #include "WorldOps.h"
 
 namespace {
@@ -17,12 +19,15 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 // The padding the host gives its own worlds.
 constexpr int kPadding = 4;
+constexpr double kGoal = 1.2;
 
-void FrameOurs(benchmark::State& state, fxhost::Depth depth) {
+void Frame(benchmark::State& state, fxhost::Depth depth) {
   fxhost::Host& host = bench::SharedHost();
   bench::SetLoads(host, bench::Loads{});
   const fxhost::World input = fxhost::make_test_pattern(kWidth, kHeight, depth, kPadding);
   fxhost::World output(kWidth, kHeight, depth, kPadding);
+  fxhost::World plainOutput(kWidth, kHeight, depth, kPadding);
+
   // The first frame of this size on this thread prepares the targets.
   host.render_frame(input, output);
   host.log().clear();
@@ -36,77 +41,70 @@ void FrameOurs(benchmark::State& state, fxhost::Depth depth) {
   const FX_Pixel8 marker{1, 2, 3, 4};
   fxhost::fill_world(output.effect_world(), &marker, nullptr);
   host.clear_findings();
-  for (auto _ : state) {
-    const fxhost::FrameResult result = host.render_frame(input, output);
-    if (!result.ok()) {
-      state.SkipWithError(("render failed: " + result.failed_or_last().return_msg).c_str());
-      break;
-    }
-    state.PauseTiming();
-    host.log().clear();
-    state.ResumeTiming();
-  }
-  state.counters["output_is_input"] = fxhost::same_pixels(input, output) ? 1 : 0;
-  if (const std::string finding = bench::FirstFinding(host); !finding.empty()) {
-    state.SkipWithError(finding.c_str());
-  }
-}
 
-void FrameBaseline(benchmark::State& state, fxhost::Depth depth) {
-  const fxhost::World input = fxhost::make_test_pattern(kWidth, kHeight, depth, kPadding);
-  fxhost::World output(kWidth, kHeight, depth, kPadding);
-  const std::size_t bytes = static_cast<std::size_t>(output.rowbytes()) * kHeight;
-  std::byte* const target = output.row(0);
+  std::string failure;
+  const auto ours = [&] {
+    const fxhost::FrameResult result = host.render_frame(input, output);
+    host.log().clear();
+    if (!result.ok()) failure = "render failed: " + result.failed_or_last().return_msg;
+    return result.ok();
+  };
+  const std::size_t bytes = static_cast<std::size_t>(plainOutput.rowbytes()) * kHeight;
+  std::byte* const target = plainOutput.row(0);
   const std::byte* const source = input.row(0);
-  for (auto _ : state) {
+  const auto baseline = [&] {
     benchmark::DoNotOptimize(target);
     std::memset(target, 0, bytes);
     benchmark::ClobberMemory();
     std::memcpy(target, source, bytes);
     benchmark::ClobberMemory();
-  }
+    return true;
+  };
+  bench::RunPaired(state, ours, baseline);
+
+  state.counters["output_is_input"] = fxhost::same_pixels(input, output) ? 1 : 0;
+  if (failure.empty()) failure = bench::FirstFinding(host);
+  if (!failure.empty()) state.SkipWithError(failure.c_str());
 }
 
-constexpr double kGoal = 1.2;
+std::string Name(const char* depth) { return std::string("frame/") + depth; }
 
 std::vector<bench::Row> Rows(const bench::Results& results) {
   std::vector<bench::Row> rows;
-  for (const char* depth : {"8", "32"}) {
+  for (const char* depth : {"8-bit", "32-bit"}) {
     const std::string figure =
-        std::string("frame, every load 0, 1920x1080, ") + depth + "-bit (CPU time)";
+        std::string("frame, every load 0, 1920x1080, ") + depth + " (processor time)";
     const std::string goal = "≤ 1.2";
-    const bench::Measured* ours = bench::Find(results, std::string("frame/ours/") + depth + "-bit");
-    const bench::Measured* base =
-        bench::Find(results, std::string("frame/baseline/") + depth + "-bit");
-    if (ours == nullptr || base == nullptr || ours->error || base->error) {
-      rows.push_back(bench::MissingRow(figure, goal, ours, base));
+    const bench::Measured* measured = bench::Find(results, Name(depth));
+    if (measured == nullptr || measured->error) {
+      rows.push_back(bench::MissingRow(figure, goal, measured, measured));
       continue;
     }
-    const double ratio = ours->cpuSeconds / base->cpuSeconds;
+    const double ours = measured->Counter("ours_cpu_s");
+    const double plain = measured->Counter("baseline_cpu_s");
+    const double ratio = ours / plain;
     rows.push_back(bench::Row{
-        figure, bench::FormatSeconds(ours->cpuSeconds), bench::FormatSeconds(base->cpuSeconds),
-        bench::FormatRatio(ratio), goal, bench::Verdict(ratio <= kGoal),
-        std::string(ours->Counter("output_is_input") == 1 ? "output = input" : "OUTPUT ≠ INPUT") +
-            "; " + bench::FormatCount(ours->Counter("host_calls")) + " host calls, " +
-            bench::FormatCount(ours->Counter("gl_calls")) + " GL calls a frame"});
+        figure, bench::FormatSeconds(ours), bench::FormatSeconds(plain), bench::FormatRatio(ratio),
+        goal, bench::Verdict(ratio <= kGoal),
+        std::string(measured->Counter("output_is_input") == 1 ? "output = input"
+                                                              : "OUTPUT ≠ INPUT") +
+            "; " + bench::FormatCount(measured->Counter("host_calls")) + " host calls, " +
+            bench::FormatCount(measured->Counter("gl_calls")) + " GL calls a frame; wall-clock " +
+            bench::FormatRatio(measured->Counter("ours_s") / measured->Counter("baseline_s"))});
   }
   return rows;
 }
 
-[[maybe_unused]] const bool kRegistered = [] {
+void RegisterBenchmarks() {
   for (const auto& [name, depth] :
        {std::pair{"8-bit", fxhost::Depth::k8}, std::pair{"32-bit", fxhost::Depth::k32}}) {
-    benchmark::RegisterBenchmark((std::string("frame/ours/") + name).c_str(), FrameOurs, depth)
+    benchmark::RegisterBenchmark(Name(name).c_str(), Frame, depth)
         ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->MinTime(1.0);
-    benchmark::RegisterBenchmark((std::string("frame/baseline/") + name).c_str(), FrameBaseline,
-                                 depth)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->MinTime(1.0);
+        ->UseManualTime()
+        ->Iterations(201);
   }
-  return bench::RegisterFigure(10, Rows);
-}();
+}
+
+[[maybe_unused]] const bool kRegistered = bench::RegisterFigure({10, 10, RegisterBenchmarks, Rows});
 
 }  // namespace

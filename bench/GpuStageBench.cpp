@@ -108,7 +108,7 @@ std::vector<bench::Row> Rows(const bench::Results& results) {
                          " GL calls a frame (first frame on the thread: " +
                          bench::FormatCount(ours->Counter("gl_calls_first_frame")) + " calls, " +
                          bench::FormatSeconds(ours->Counter("first_frame_us") * 1e-6) + ")";
-  if (const bench::Measured* frame = bench::Find(results, "frame/ours/8-bit");
+  if (const bench::Measured* frame = bench::Find(results, "frame/8-bit");
       frame != nullptr && !frame->error) {
     evidence +=
         "; whole module frame: " + bench::FormatCount(frame->Counter("gl_calls")) + " GL calls";
@@ -117,12 +117,17 @@ std::vector<bench::Row> Rows(const bench::Results& results) {
                      bench::Verdict(calls == 0), evidence}};
 }
 
-[[maybe_unused]] const bool kRegistered = [] {
+void RegisterBenchmarks() {
   benchmark::RegisterBenchmark("gpu_stage/gpu_load_0", GpuStageLoadZero)
       ->Unit(benchmark::kMicrosecond)
       ->UseManualTime()
       ->MinTime(0.5);
-  return bench::RegisterFigure(50, Rows);
-}();
+}
+
+// Runs after every other figure. The stage's own copy of the OpenGL layer
+// numbers its contexts as the module's copy does, and glbinding, which both
+// share, knows contexts by those numbers: once both copies have made
+// contexts, a thread that never made one current cannot open its first.
+[[maybe_unused]] const bool kRegistered = bench::RegisterFigure({50, 90, RegisterBenchmarks, Rows});
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The memory block of "Memory Usage (GB)" 1: the render body's block
 // (allocated, every element written, freed), beside a fresh allocation of
-// the same size written once with memset and freed. Resident memory shows
-// that the block's pages are really there.
+// the same size written once with memset and freed, in turns on this thread.
+// Resident memory shows that the block's pages are really there: while the
+// block is held, and at its peak in a frame through the host and the module.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -13,55 +14,42 @@
 #include "LoadArithmetic.h"
 #include "LoadBlock.h"
 #include "ModuleHost.h"
-#include "ProcessMemory.h"
+#include "Paired.h"
+#include "ProcessStats.h"
 #include "WorldOps.h"
 
 namespace {
 
 constexpr std::int32_t kGiB = 1;
-constexpr int kIterations = 3;
 
-void MemoryBlockOurs(benchmark::State& state) {
+void MemoryBlock(benchmark::State& state) {
   const std::int64_t count = BlockElementCount(kGiB);
-  std::int64_t growth = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
+  const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(double);
+  std::int64_t oursGrowth = 0;
+  std::int64_t plainGrowth = 0;
+  // Reading the resident size takes microseconds, beside a second or more.
+  const auto ours = [&] {
     const std::int64_t before = bench::ResidentBytes();
-    state.ResumeTiming();
     std::unique_ptr<double[]> block;
-    if (AllocateLoadBlock(count, BlockContent::kZeros, block) != FX_Err_NONE) {
-      state.SkipWithError("the block was refused");
-      break;
-    }
-    state.PauseTiming();
-    growth = bench::ResidentBytes() - before;
-    state.ResumeTiming();
+    if (AllocateLoadBlock(count, BlockContent::kZeros, block) != FX_Err_NONE) return false;
+    oursGrowth = bench::ResidentBytes() - before;
     block.reset();
-  }
-  state.counters["resident_growth_MiB"] = static_cast<double>(growth) / bench::kMiB;
-}
-
-void MemoryBlockBaseline(benchmark::State& state) {
-  const std::size_t bytes = static_cast<std::size_t>(BlockElementCount(kGiB)) * sizeof(double);
-  std::int64_t growth = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
+    return true;
+  };
+  const auto baseline = [&] {
     const std::int64_t before = bench::ResidentBytes();
-    state.ResumeTiming();
     void* block = std::malloc(bytes);
-    if (block == nullptr) {
-      state.SkipWithError("malloc failed");
-      break;
-    }
+    if (block == nullptr) return false;
     benchmark::DoNotOptimize(block);
     std::memset(block, 0, bytes);
     benchmark::ClobberMemory();
-    state.PauseTiming();
-    growth = bench::ResidentBytes() - before;
-    state.ResumeTiming();
+    plainGrowth = bench::ResidentBytes() - before;
     std::free(block);
-  }
-  state.counters["resident_growth_MiB"] = static_cast<double>(growth) / bench::kMiB;
+    return true;
+  };
+  bench::RunPaired(state, ours, baseline);
+  state.counters["resident_growth_MiB"] = static_cast<double>(oursGrowth) / bench::kMiB;
+  state.counters["plain_resident_growth_MiB"] = static_cast<double>(plainGrowth) / bench::kMiB;
 }
 
 // A small frame through the host and the module with the block: the peak
@@ -94,42 +82,43 @@ void MemoryBlockModuleFrame(benchmark::State& state) {
 }
 
 std::vector<bench::Row> Rows(const bench::Results& results) {
-  const std::string figure = "memory block, 1 GiB (CPU time)";
+  const std::string figure = "memory block, 1 GiB (processor time)";
   const std::string goal = "≤ 1.1";
-  const bench::Measured* ours = bench::Find(results, "memory_block/ours");
-  const bench::Measured* base = bench::Find(results, "memory_block/baseline");
-  if (ours == nullptr || base == nullptr || ours->error || base->error) {
-    return {bench::MissingRow(figure, goal, ours, base)};
+  const bench::Measured* measured = bench::Find(results, "memory_block");
+  if (measured == nullptr || measured->error) {
+    return {bench::MissingRow(figure, goal, measured, measured)};
   }
-  const double ratio = ours->cpuSeconds / base->cpuSeconds;
-  std::string evidence = "resident +" + bench::FormatCount(ours->Counter("resident_growth_MiB")) +
-                         " MiB while held (plain +" +
-                         bench::FormatCount(base->Counter("resident_growth_MiB")) + " MiB)";
+  const double ours = measured->Counter("ours_cpu_s");
+  const double plain = measured->Counter("baseline_cpu_s");
+  const double ratio = ours / plain;
+  std::string evidence =
+      "resident +" + bench::FormatCount(measured->Counter("resident_growth_MiB")) +
+      " MiB while held (plain +" +
+      bench::FormatCount(measured->Counter("plain_resident_growth_MiB")) + " MiB)";
   if (const bench::Measured* frame = bench::Find(results, "memory_block/module_frame");
       frame != nullptr && !frame->error) {
     evidence += "; a frame through the module: peak +" +
                 bench::FormatCount(frame->Counter("peak_growth_MiB")) + " MiB, " +
                 bench::FormatSeconds(frame->seconds);
   }
-  return {bench::Row{figure, bench::FormatSeconds(ours->cpuSeconds),
-                     bench::FormatSeconds(base->cpuSeconds), bench::FormatRatio(ratio), goal,
-                     bench::Verdict(ratio <= 1.1), evidence}};
+  evidence += "; wall-clock " +
+              bench::FormatRatio(measured->Counter("ours_s") / measured->Counter("baseline_s"));
+  return {bench::Row{figure, bench::FormatSeconds(ours), bench::FormatSeconds(plain),
+                     bench::FormatRatio(ratio), goal, bench::Verdict(ratio <= 1.1), evidence}};
 }
 
-[[maybe_unused]] const bool kRegistered = [] {
-  benchmark::RegisterBenchmark("memory_block/ours", MemoryBlockOurs)
+void RegisterBenchmarks() {
+  // A 1 GiB block takes seconds where every page fault costs microseconds.
+  benchmark::RegisterBenchmark("memory_block", MemoryBlock)
       ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->Iterations(kIterations);
-  benchmark::RegisterBenchmark("memory_block/baseline", MemoryBlockBaseline)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->Iterations(kIterations);
+      ->UseManualTime()
+      ->Iterations(4);
   benchmark::RegisterBenchmark("memory_block/module_frame", MemoryBlockModuleFrame)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
       ->Iterations(2);
-  return bench::RegisterFigure(30, Rows);
-}();
+}
+
+[[maybe_unused]] const bool kRegistered = bench::RegisterFigure({30, 30, RegisterBenchmarks, Rows});
 
 }  // namespace

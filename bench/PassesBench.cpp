@@ -4,7 +4,9 @@
 // with the same shader sources on a bare EGL context, measured the same way.
 // The four kinds of frame take turns within every iteration, so that a
 // change in the machine's load falls on both sides; each side's figure is
-// the median over the iterations.
+// the median over the iterations. The processor time of the whole process
+// (the driver's threads run the passes) is taken too: it varies less than
+// the wall-clock time when other work shares the machine.
 //
 // A flush only hands the work to the driver: a frame returns while its
 // passes still run. Every timed frame therefore ends with a glFinish on the
@@ -27,6 +29,8 @@
 #include "Figures.h"
 #include "GlCallCounter.h"
 #include "ModuleHost.h"
+#include "Paired.h"
+#include "ProcessStats.h"
 #include "ShaderSources.h"
 #include "WorldOps.h"
 
@@ -43,7 +47,7 @@ struct FrameSize {
   int height;
   int iterations;  // a 1920x1080 blur pass takes about a second
 };
-constexpr std::array<FrameSize, 2> kSizes = {FrameSize{1920, 1080, 5}, FrameSize{480, 270, 15}};
+constexpr std::array<FrameSize, 2> kSizes = {FrameSize{1920, 1080, 6}, FrameSize{480, 270, 16}};
 
 std::string SizeName(const FrameSize& size) {
   return std::to_string(size.width) + "x" + std::to_string(size.height);
@@ -197,16 +201,25 @@ void WaitForDriver(bench::BareEglContext& context) {
   glFinish();
 }
 
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+// Wall-clock and processor seconds of one frame.
+struct FrameTime {
+  double wall = 0;
+  double cpu = 0;
+};
 
-double Median(std::vector<double> values) {
-  if (values.empty()) return std::nan("");
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
+class FrameClock {
+ public:
+  FrameClock() : start_(std::chrono::steady_clock::now()), cpuStart_(bench::ProcessCpuSeconds()) {}
+  FrameTime Read() const {
+    return FrameTime{
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(),
+        bench::ProcessCpuSeconds() - cpuStart_};
+  }
+
+ private:
+  std::chrono::steady_clock::time_point start_;
+  double cpuStart_;
+};
 
 // GL calls of one frame, by kind.
 struct FrameCalls {
@@ -234,23 +247,23 @@ void Passes(benchmark::State& state, FrameSize size) {
     context.MakeCurrent();
     PlainPasses plain(size.width, size.height);
 
-    // Seconds of one frame with that many rounds, until the driver has run
-    // it; negative when the module's frame failed.
+    // The time of one frame with that many rounds, until the driver has run
+    // it; a failure of the module's frame is kept in `failure`.
     const auto ours = [&](int rounds) {
       bench::SetLoads(host, bench::Loads{0, 0, static_cast<double>(rounds)});
-      const auto start = std::chrono::steady_clock::now();
+      const FrameClock clock;
       const fxhost::FrameResult result = host.render_frame(input, output);
       WaitForDriver(context);
-      const double seconds = SecondsSince(start);
+      const FrameTime time = clock.Read();
       host.log().clear();
       if (!result.ok()) failure = "render failed: " + result.failed_or_last().return_msg;
-      return result.ok() ? seconds : -1.0;
+      return time;
     };
     const auto baseline = [&](int rounds) {
-      const auto start = std::chrono::steady_clock::now();
+      const FrameClock clock;
       context.MakeCurrent();
       plain.Frame(input, rounds);
-      return SecondsSince(start);
+      return clock.Read();
     };
 
     // The first frames size the targets and let the driver build its shader
@@ -270,12 +283,14 @@ void Passes(benchmark::State& state, FrameSize size) {
 
     std::vector<double> oursRound;
     std::vector<double> plainRound;
+    std::vector<double> oursRoundCpu;
+    std::vector<double> plainRoundCpu;
     bool forward = true;
     for (auto _ : state) {
-      double oursFew = 0;
-      double oursMany = 0;
-      double plainFew = 0;
-      double plainMany = 0;
+      FrameTime oursFew;
+      FrameTime oursMany;
+      FrameTime plainFew;
+      FrameTime plainMany;
       if (forward) {
         oursFew = ours(kFewRounds);
         plainFew = baseline(kFewRounds);
@@ -288,16 +303,20 @@ void Passes(benchmark::State& state, FrameSize size) {
         oursFew = ours(kFewRounds);
       }
       forward = !forward;
-      if (oursFew < 0 || oursMany < 0) break;
+      if (!failure.empty()) break;
       constexpr double kSpan = kManyRounds - kFewRounds;
-      oursRound.push_back((oursMany - oursFew) / kSpan);
-      plainRound.push_back((plainMany - plainFew) / kSpan);
-      state.SetIterationTime(oursFew + oursMany + plainFew + plainMany);
+      oursRound.push_back((oursMany.wall - oursFew.wall) / kSpan);
+      plainRound.push_back((plainMany.wall - plainFew.wall) / kSpan);
+      oursRoundCpu.push_back((oursMany.cpu - oursFew.cpu) / kSpan);
+      plainRoundCpu.push_back((plainMany.cpu - plainFew.cpu) / kSpan);
+      state.SetIterationTime(oursFew.wall + oursMany.wall + plainFew.wall + plainMany.wall);
     }
     context.Release();
 
-    state.counters["ours_round_s"] = Median(oursRound);
-    state.counters["plain_round_s"] = Median(plainRound);
+    state.counters["ours_round_s"] = bench::Median(oursRound);
+    state.counters["plain_round_s"] = bench::Median(plainRound);
+    state.counters["ours_round_cpu_s"] = bench::Median(oursRoundCpu);
+    state.counters["plain_round_cpu_s"] = bench::Median(plainRoundCpu);
     state.counters["ours_calls_per_round"] = oursTwo.total - oursOne.total;
     state.counters["plain_calls_per_round"] = plainTwo.total - plainOne.total;
     state.counters["draws_per_round"] = oursTwo.draws - oursOne.draws;
@@ -328,6 +347,8 @@ std::vector<bench::Row> Rows(const bench::Results& results) {
     const double ours = measured->Counter("ours_round_s");
     const double plain = measured->Counter("plain_round_s");
     const double ratio = ours / plain;
+    const double oursCpu = measured->Counter("ours_round_cpu_s");
+    const double plainCpu = measured->Counter("plain_round_cpu_s");
     rows.push_back(bench::Row{
         figure, bench::FormatSeconds(ours), bench::FormatSeconds(plain), bench::FormatRatio(ratio),
         goal, bench::Verdict(ratio <= 1.05),
@@ -336,20 +357,23 @@ std::vector<bench::Row> Rows(const bench::Results& results) {
             bench::FormatCount(measured->Counter("flushes_per_round")) + " flush a round; " +
             bench::FormatCount(measured->Counter("ours_calls_per_round")) +
             " GL calls a round (plain " +
-            bench::FormatCount(measured->Counter("plain_calls_per_round")) + "); median of " +
-            bench::FormatCount(static_cast<double>(measured->iterations))});
+            bench::FormatCount(measured->Counter("plain_calls_per_round")) +
+            "); processor time a round " + bench::FormatSeconds(oursCpu) + " (plain " +
+            bench::FormatSeconds(plainCpu) + ", ratio " + bench::FormatRatio(oursCpu / plainCpu) +
+            "); medians of " + bench::FormatCount(static_cast<double>(measured->iterations))});
   }
   return rows;
 }
 
-[[maybe_unused]] const bool kRegistered = [] {
+void RegisterBenchmarks() {
   for (const FrameSize& size : kSizes) {
     benchmark::RegisterBenchmark(Name(size).c_str(), Passes, size)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(size.iterations);
   }
-  return bench::RegisterFigure(40, Rows);
-}();
+}
+
+[[maybe_unused]] const bool kRegistered = bench::RegisterFigure({40, 40, RegisterBenchmarks, Rows});
 
 }  // namespace

@@ -10,9 +10,16 @@
 namespace bench {
 namespace {
 
-std::vector<std::pair<int, FigureRows>>& Registry() {
-  static std::vector<std::pair<int, FigureRows>> registry;
+std::vector<Figure>& Registry() {
+  static std::vector<Figure> registry;
   return registry;
+}
+
+std::vector<Figure> Sorted(int Figure::*order) {
+  std::vector<Figure> figures = Registry();
+  std::stable_sort(figures.begin(), figures.end(),
+                   [order](const Figure& a, const Figure& b) { return a.*order < b.*order; });
+  return figures;
 }
 
 std::string Formatted(const char* format, double value) {
@@ -34,18 +41,19 @@ double Measured::Counter(const std::string& name) const {
   return found == counters.end() ? std::numeric_limits<double>::quiet_NaN() : found->second;
 }
 
-bool RegisterFigure(int order, FigureRows rows) {
-  Registry().emplace_back(order, std::move(rows));
+bool RegisterFigure(Figure figure) {
+  Registry().push_back(std::move(figure));
   return true;
 }
 
+void RegisterBenchmarks() {
+  for (const Figure& figure : Sorted(&Figure::runOrder)) figure.registerBenchmarks();
+}
+
 std::vector<Row> BuildTable(const Results& results) {
-  auto figures = Registry();
-  std::stable_sort(figures.begin(), figures.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<Row> rows;
-  for (const auto& [order, figureRows] : figures) {
-    for (Row& row : figureRows(results)) rows.push_back(std::move(row));
+  for (const Figure& figure : Sorted(&Figure::tableOrder)) {
+    for (Row& row : figure.rows(results)) rows.push_back(std::move(row));
   }
   return rows;
 }

@@ -37,11 +37,18 @@ struct Row {
   std::string evidence;  // what shows that the load was made
 };
 
-using FigureRows = std::function<std::vector<Row>(const Results&)>;
+struct Figure {
+  int tableOrder;  // rows appear in ascending order
+  int runOrder;    // benchmarks run in ascending order
+  std::function<void()> registerBenchmarks;
+  std::function<std::vector<Row>(const Results&)> rows;
+};
 
-// Registers a figure; rows appear in ascending order. For static
-// initialisers: returns true.
-bool RegisterFigure(int order, FigureRows rows);
+// Registers a figure. For static initialisers: returns true.
+bool RegisterFigure(Figure figure);
+
+// Registers every figure's benchmarks with Google Benchmark, in run order.
+void RegisterBenchmarks();
 
 // Every registered figure's rows.
 std::vector<Row> BuildTable(const Results& results);

@@ -53,8 +53,10 @@ std::string LoadAverage() {
 
 std::string MachineDescription() {
   std::ostringstream out;
-  out << "- CPU: " << ProcField("/proc/cpuinfo", "model name") << ", "
-      << std::thread::hardware_concurrency() << " cores\n"
+  out << "- CPU: " << ProcField("/proc/cpuinfo", "model name") << " (family "
+      << ProcField("/proc/cpuinfo", "cpu family") << ", model "
+      << ProcField("/proc/cpuinfo", "model\t") << "), " << std::thread::hardware_concurrency()
+      << " cores\n"
       << "- memory: " << MemoryText() << "\n"
       << "- OpenGL: " << GlRendererText() << "\n"
       << "- kernel: " << KernelText() << "\n";

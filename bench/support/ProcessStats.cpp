@@ -1,5 +1,6 @@
-#include "ProcessMemory.h"
+#include "ProcessStats.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -32,6 +33,15 @@ bool ResetPeakResident() {
   clearRefs << "5";
   clearRefs.flush();
   return static_cast<bool>(clearRefs);
+}
+
+double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& time) {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) * 1e-6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 }  // namespace bench

@@ -1,4 +1,5 @@
-// The process's resident memory as the kernel reports it.
+// The process's resident memory and processor time as the kernel reports
+// them.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,10 @@ std::int64_t PeakResidentBytes();
 // Sets the peak back to the current resident size; false when the kernel
 // does not allow it.
 bool ResetPeakResident();
+
+// Processor time of every thread of the process so far (user and system),
+// in seconds.
+double ProcessCpuSeconds();
 
 inline constexpr double kMiB = 1024.0 * 1024.0;
 
