@@ -28,8 +28,6 @@ class CollectingReporter : public benchmark::ConsoleReporter {
       measured.iterations = run.iterations;
       measured.seconds =
           run.iterations > 0 ? run.real_accumulated_time / static_cast<double>(run.iterations) : 0;
-      measured.cpuSeconds =
-          run.iterations > 0 ? run.cpu_accumulated_time / static_cast<double>(run.iterations) : 0;
       for (const auto& [name, counter] : run.counters) measured.counters[name] = counter.value;
     }
     ConsoleReporter::ReportRuns(runs);

@@ -73,14 +73,9 @@ void GpuStageLoadZero(benchmark::State& state) {
     host.log().clear();
     return result.ok();
   };
-  bool ok = true;
-  {
-    // The thread's first frame opens its context and makes its targets.
-    const bench::GlCallCounter counter;
-    ok = render();
-    state.counters["gl_calls_first_frame"] = static_cast<double>(counter.Total());
-    state.counters["first_frame_us"] = gStageSeconds * 1e6;
-  }
+  // The thread's first frame opens its context and makes its targets.
+  bool ok = render();
+  state.counters["first_frame_us"] = gStageSeconds * 1e6;
   {
     const bench::GlCallCounter counter;
     ok = render() && ok;
@@ -104,15 +99,15 @@ std::vector<bench::Row> Rows(const bench::Results& results) {
   const bench::Measured* ours = bench::Find(results, "gpu_stage/gpu_load_0");
   if (ours == nullptr || ours->error) return {bench::MissingRow(figure, goal, ours, nullptr)};
   const double calls = ours->Counter("gl_calls_next_frame");
-  std::string evidence = bench::FormatCount(calls) +
-                         " GL calls a frame (first frame on the thread: " +
-                         bench::FormatCount(ours->Counter("gl_calls_first_frame")) + " calls, " +
-                         bench::FormatSeconds(ours->Counter("first_frame_us") * 1e-6) + ")";
+  std::string evidence = bench::FormatCount(calls) + " GL calls a frame";
   if (const bench::Measured* frame = bench::Find(results, "frame/8-bit");
       frame != nullptr && !frame->error) {
     evidence +=
-        "; whole module frame: " + bench::FormatCount(frame->Counter("gl_calls")) + " GL calls";
+        " (a whole frame through the module: " + bench::FormatCount(frame->Counter("gl_calls")) +
+        ")";
   }
+  evidence += "; a thread's first frame, which opens its context and builds the programs: " +
+              bench::FormatSeconds(ours->Counter("first_frame_us") * 1e-6);
   return {bench::Row{figure, bench::FormatSeconds(ours->seconds), "-", "-", goal,
                      bench::Verdict(calls == 0), evidence}};
 }
@@ -121,7 +116,7 @@ void RegisterBenchmarks() {
   benchmark::RegisterBenchmark("gpu_stage/gpu_load_0", GpuStageLoadZero)
       ->Unit(benchmark::kMicrosecond)
       ->UseManualTime()
-      ->MinTime(0.5);
+      ->Iterations(2000);
 }
 
 // Runs after every other figure. The stage's own copy of the OpenGL layer

@@ -15,8 +15,7 @@ namespace bench {
 struct Measured {
   bool error = false;
   std::string errorMessage;
-  double seconds = 0;     // per iteration: real time, or the manual time when used
-  double cpuSeconds = 0;  // per iteration: processor time of the benchmark's thread
+  double seconds = 0;  // per iteration: real time, or the manual time when used
   std::int64_t iterations = 0;
   std::map<std::string, double> counters;
 
