@@ -1,6 +1,8 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <mutex>
+
 #include "PlatformState.h"
 #include "PlatformTestHooks.h"
 
@@ -38,11 +40,18 @@ DisplaySetup OpenDisplay() {
   return setup;
 }
 
+// Opened at first use and never terminated, since the display is shared
+// with the host and contexts may outlive every other object; the record is
+// freed when the library is unloaded, after the GL layer's registry.
+struct DisplayHolder {
+  std::once_flag once;
+  DisplaySetup setup;
+};
+__attribute__((init_priority(101))) DisplayHolder gDisplayHolder;
+
 const DisplaySetup& Setup() {
-  // Initialised once, thread-safe; never terminated, since contexts may
-  // outlive every other object of the process.
-  static const DisplaySetup* const setup = new DisplaySetup(OpenDisplay());
-  return *setup;
+  std::call_once(gDisplayHolder.once, [] { gDisplayHolder.setup = OpenDisplay(); });
+  return gDisplayHolder.setup;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "PlatformState.h"
 
 #include <cstdlib>
+#include <mutex>
+#include <optional>
 #include <sstream>
 
 namespace platform_detail {
@@ -36,21 +38,28 @@ void LoadFaultsFromEnvironment(State& state) {
   }
 }
 
-State* MakeState() {
-  auto* state = new State;
-  state->wglExtensions = DefaultWglExtensions();
+void InitialiseState(State& state) {
+  state.wglExtensions = DefaultWglExtensions();
   if (const char* extensions = std::getenv("SNOOZLE_WGL_EXTENSIONS")) {
-    state->wglExtensions = extensions;
+    state.wglExtensions = extensions;
   }
-  LoadFaultsFromEnvironment(*state);
-  return state;
+  LoadFaultsFromEnvironment(state);
 }
+
+// Made at first use, so the environment is read then; destroyed when the
+// library is unloaded, after every object of ordinary priority whose
+// destructor may still call the platform (the GL layer's registry).
+struct StateHolder {
+  std::once_flag once;
+  std::optional<State> state;
+};
+__attribute__((init_priority(101))) StateHolder gStateHolder;
 
 }  // namespace
 
 State& GetState() {
-  static State* const state = MakeState();
-  return *state;
+  std::call_once(gStateHolder.once, [] { InitialiseState(gStateHolder.state.emplace()); });
+  return *gStateHolder.state;
 }
 
 std::string DefaultWglExtensions() {

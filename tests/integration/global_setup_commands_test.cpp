@@ -187,7 +187,6 @@ class SetdownTest : public GlobalSetupTest, public ::testing::WithParamInterface
 
 TEST_P(SetdownTest, ReturnsZeroAndDisposesWhatItIsHanded) {
   const SetdownCase& c = GetParam();
-  if (kUnloadLeakReported && !c.setUpFirst) GTEST_SKIP() << kUnloadLeak;
   Load(WithOwnContext());
   if (c.setUpFirst) {
     std::string printed;

@@ -249,20 +249,6 @@ inline constexpr unsigned kGlRenderer = 0x1F01;
 
 // ---- the fixture ---------------------------------------------------------
 
-// The module frees neither its platform state (platform/PlatformState.cpp,
-// GetState) nor its display set-up (platform/EglDisplay.cpp, Setup). A
-// context current on a thread keeps the module loaded while that thread
-// lives; without one, the host's unload really unloads it and the leak
-// checker reports both at exit. Tests that never have a context made
-// current are skipped where that checker runs.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kUnloadLeakReported = true;
-#else
-inline constexpr bool kUnloadLeakReported = false;
-#endif
-inline constexpr const char* kUnloadLeak =
-    "the module leaks its platform state when it is unloaded without a context ever current";
-
 inline constexpr std::uint32_t kVersion = 0x80001;
 inline constexpr std::int32_t kOutFlags = 0x6000004;
 inline constexpr std::int32_t kOutFlags2 = 0x1400;

@@ -18,7 +18,6 @@ const bool kPlatformFaultsSet = setenv("SNOOZLE_PLATFORM_FAULTS", "ChoosePixelFo
 // input already in the output.
 TEST_F(GlobalSetupTest, FailsWith4AndRendersStillHandBackTheirInput) {
   ASSERT_TRUE(kPlatformFaultsSet);
-  if (kUnloadLeakReported) GTEST_SKIP() << kUnloadLeak;
   ExpectPlatformFailureHandled({FX_Err_OUT_OF_MEMORY, FX_Err_OUT_OF_MEMORY});
 }
 
