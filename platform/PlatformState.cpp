@@ -1,8 +1,11 @@
 #include "PlatformState.h"
 
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <sstream>
 
 namespace platform_detail {
@@ -38,7 +41,29 @@ void LoadFaultsFromEnvironment(State& state) {
   }
 }
 
+// Where this copy's context handles start. A process may hold several
+// copies of the platform (one per module built on it, and a module loaded
+// again after an unload), and glbinding keeps its state per handle for the
+// whole process: each copy starts at a random place of its own, so no copy
+// hands out a handle another copy handed out before.
+std::uintptr_t FirstContextHandle() {
+  std::uint64_t entropy = reinterpret_cast<std::uintptr_t>(&entropy);
+  try {
+    std::random_device device;
+    entropy = (std::uint64_t{device()} << 32) ^ device();
+  } catch (...) {
+    // No random device: the stack address and the clock still differ
+    // between copies.
+    entropy ^=
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  }
+  // Bits 24 to 55 pick the range; a copy would need 2^20 contexts to reach
+  // the next one.
+  return static_cast<std::uintptr_t>(((entropy & 0xFFFFFFFFu) << 24) | 0x10000u);
+}
+
 void InitialiseState(State& state) {
+  state.lastContextHandle = FirstContextHandle();
   state.wglExtensions = DefaultWglExtensions();
   if (const char* extensions = std::getenv("SNOOZLE_WGL_EXTENSIONS")) {
     state.wglExtensions = extensions;

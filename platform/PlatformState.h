@@ -60,8 +60,9 @@ struct State {
   std::map<std::string, WindowClass> classes;  // key: name in lower case
   std::map<HWND, std::unique_ptr<PlatformWindow>> windows;
   std::map<HDC, std::unique_ptr<PlatformDeviceContext>> deviceContexts;
-  // Context handles are opaque numbers, never reused: glbinding keeps its
-  // state per handle and would take a reused one for the old context.
+  // Context handles are opaque numbers, never reused, not even by another
+  // copy of the platform in the same process: glbinding keeps its state per
+  // handle and would take a reused one for the old context.
   std::map<HGLRC, std::unique_ptr<PlatformRenderContext>> contexts;
   std::map<HGLRC, std::unique_ptr<PlatformRenderContext>> foreignContexts;
   std::uintptr_t lastContextHandle = 0x10000;

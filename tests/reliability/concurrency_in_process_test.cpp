@@ -17,13 +17,6 @@ INSTANTIATE_TEST_SUITE_P(InProcess, ConcurrencyTest,
 // modules built on this code: the module file's and this test's. A thread's
 // first frame with the second copy must render like any other.
 TEST(TwoPlatformCopies, EachCopysContextsAreTheirOwnToGlbinding) {
-  GTEST_SKIP() << "FAULT: context handles are unique within one copy of the platform only "
-                  "(platform/PlatformState.cpp NewContextHandle counts from 0x10000 in every "
-                  "copy). The second copy's first render context gets a handle glbinding "
-                  "already holds for the first copy's; Binding::initialize then returns "
-                  "without taking the context (gl/GL_context.cpp FXGL_PrintContextInfo), and "
-                  "on a thread that never used glbinding the next GL call aborts in glbinding "
-                  "(assertion `pos > -1`). Disabled until the handles are process-wide unique.";
   const fxhost::World input = fxhost::make_test_pattern(8, 8, fxhost::Depth::k8);
   const auto renderOnAThread = [&](fxhost::Host& host) {
     EXPECT_TRUE(host.global_setup().ok());
