@@ -11,7 +11,8 @@ namespace {
 FX_EntryPointFunc InProcessEntryPoint() { return EntryPointFunc; }
 
 INSTANTIATE_TEST_SUITE_P(InProcess, ConcurrencyTest,
-                         ::testing::Values(ModuleSource{InProcessEntryPoint, true}));
+                         ::testing::Values(ModuleSource{"InProcess", InProcessEntryPoint, true}),
+                         SourceName);
 
 // Two copies of the platform in one process, as when a host loads two
 // modules built on this code: the module file's and this test's. A thread's

@@ -10,6 +10,7 @@ FX_EntryPointFunc FileEntryPoint() {
 }
 
 INSTANTIATE_TEST_SUITE_P(ModuleFile, ConcurrencyTest,
-                         ::testing::Values(ModuleSource{FileEntryPoint, false}));
+                         ::testing::Values(ModuleSource{"ModuleFile", FileEntryPoint, false}),
+                         SourceName);
 
 }  // namespace

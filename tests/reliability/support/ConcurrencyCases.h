@@ -21,6 +21,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,9 +43,16 @@ constexpr int kThreads = 8;
 // Where the effect's code comes from: its entry point, and whether the
 // platform it uses is this process's own copy, whose counts the test reads.
 struct ModuleSource {
+  const char* name;
   FX_EntryPointFunc (*entryPoint)();
   bool countsPlatform;
 };
+
+void PrintTo(const ModuleSource& source, std::ostream* os) { *os << source.name; }
+
+std::string SourceName(const ::testing::TestParamInfo<ModuleSource>& param) {
+  return param.param.name;
+}
 
 class ConcurrencyTest : public ::testing::TestWithParam<ModuleSource> {
  protected:

@@ -9,7 +9,9 @@
 #include "CallNames.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The address checker's allocator statistics (not in every compiler's
+// headers).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace checks {
