@@ -112,11 +112,11 @@ void RegisterBenchmarks() {
   benchmark::RegisterBenchmark("memory_block", MemoryBlock)
       ->Unit(benchmark::kMillisecond)
       ->UseManualTime()
-      ->Iterations(4);
+      ->Iterations(3);
   benchmark::RegisterBenchmark("memory_block/module_frame", MemoryBlockModuleFrame)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
-      ->Iterations(2);
+      ->Iterations(1);
 }
 
 [[maybe_unused]] const bool kRegistered = bench::RegisterFigure({30, 30, RegisterBenchmarks, Rows});
