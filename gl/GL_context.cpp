@@ -136,8 +136,11 @@ HGLRC FXGL_CreateRenderContext(HDC deviceContext, HGLRC shareContext) {
 }
 
 void FXGL_PrintContextInfo() {
-  glbinding::Binding::initialize(reinterpret_cast<glbinding::ContextHandle>(wglGetCurrentContext()),
-                                 true, false);
+  const auto handle = reinterpret_cast<glbinding::ContextHandle>(wglGetCurrentContext());
+  glbinding::Binding::initialize(handle, true, false);
+  // initialize returns early for a handle glbinding already knows, without
+  // taking it as the thread's current context: take it explicitly.
+  glbinding::Binding::useContext(handle);
   const int revision = glbinding::Meta::glRevision();
   const std::string renderer = glbinding::ContextInfo::renderer();
   const std::string vendor = glbinding::ContextInfo::vendor();

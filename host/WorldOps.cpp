@@ -77,9 +77,19 @@ FX_Err fill_world(FX_EffectWorld* world, const FX_Pixel8* color, const FX_LRect*
                           channel8_to_float(c.green), channel8_to_float(c.blue)};
     std::memcpy(pixel, &p, sizeof p);
   }
-  for (int y = r.top; y < r.bottom; ++y) {
-    std::byte* p = pixel_at(*world, r.left, y);
-    for (int x = r.left; x < r.right; ++x, p += bpp) std::memcpy(p, pixel, bpp);
+  // The first row pixel by pixel (or by memset when every byte of the
+  // pixel is the same, as for the zero fill), the others copied from it.
+  const std::size_t row_bytes = static_cast<std::size_t>(r.right - r.left) * bpp;
+  const bool uniform =
+      std::all_of(pixel + 1, pixel + bpp, [&](std::byte b) { return b == pixel[0]; });
+  std::byte* first = pixel_at(*world, r.left, r.top);
+  if (uniform) {
+    std::memset(first, std::to_integer<int>(pixel[0]), row_bytes);
+  } else {
+    for (std::byte* p = first; p < first + row_bytes; p += bpp) std::memcpy(p, pixel, bpp);
+  }
+  for (int y = r.top + 1; y < r.bottom; ++y) {
+    std::memcpy(pixel_at(*world, r.left, y), first, row_bytes);
   }
   return FX_Err_NONE;
 }
