@@ -56,8 +56,10 @@ class ModuleGlCalls {
  public:
   ModuleGlCalls() {
     Shared& shared = GetShared();
+    // Installing takes glbinding's lock: never while holding ours.
+    static std::once_flag installed;
+    std::call_once(installed, [] { InstallCallbacks(); });
     std::lock_guard lock(shared.mutex);
-    InstallOnce(shared);
     shared.active = this;
   }
   ~ModuleGlCalls() {
@@ -107,7 +109,6 @@ class ModuleGlCalls {
   struct Shared {
     std::mutex mutex;
     ModuleGlCalls* active = nullptr;
-    bool installed = false;
   };
   // Never destroyed: the module may still call GL while this process's
   // static objects are being destroyed.
@@ -116,19 +117,24 @@ class ModuleGlCalls {
     return *shared;
   }
 
-  static void InstallOnce(Shared& shared) {
-    if (shared.installed) return;
-    shared.installed = true;
+  static void InstallCallbacks() {
     glbinding::Binding::addContextSwitchCallback([](glbinding::ContextHandle context) {
-      Shared& state = GetShared();
-      std::lock_guard lock(state.mutex);
-      if (state.active == nullptr) {
+      // glbinding holds its own lock here; ours is taken inside it and let
+      // go before calling back into glbinding, so the two are always taken
+      // in one order.
+      bool recording = false;
+      {
+        Shared& state = GetShared();
+        std::lock_guard lock(state.mutex);
+        recording = state.active != nullptr;
+        if (recording) state.active->switches_.push_back({std::this_thread::get_id(), context});
+      }
+      if (!recording) {
         glbinding::setCallbackMask(glbinding::CallbackMask::None);
         return;
       }
       glbinding::setCallbackMaskExcept(
           glbinding::CallbackMask::After | glbinding::CallbackMask::Parameters, {"glGetError"});
-      state.active->switches_.push_back({std::this_thread::get_id(), context});
     });
     glbinding::setAfterCallback([](const glbinding::FunctionCall& call) { Record(call); });
   }
