@@ -3,15 +3,26 @@
 // there is, on two frames of each thread, and frame sizes that change now
 // and then so that the targets are remade), at every depth. After the first 100 frames the
 // process's resident memory and the number of live OpenGL objects must
-// stay where they are: checked after every further 100 frames. (Under the
-// address checker, memory in use is its allocator's count, see
-// checks::MemoryInUse.)
+// stay where they are: checked after every further 100 frames.
+//
+// Memory is counted two ways. The C++ heap, through this program's own
+// operator new and delete, which the module, the host and glbinding call
+// too: what every C++ object alive takes, held to a few bytes a frame. The
+// GL driver, written in C, allocates with malloc and is not in that count:
+// its shader variant caches and rasterizer scene blocks grow for a while
+// with the timing of the threads. Resident memory, which holds all of it
+// and what the allocator keeps for later, is held to a wider margin that a
+// leaked frame, texture or block would still cross.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "GlObjectCounter.h"
@@ -20,6 +31,76 @@
 #include "ParamIndices.h"
 #include "ProxyModule.h"
 #include "WorldOps.h"
+
+// ---- the C++ heap, counted ---------------------------------------------------
+
+namespace {
+
+std::atomic<std::int64_t> gCppHeapBytes{0};
+
+void* Allocate(std::size_t size) {
+  void* memory = std::malloc(size == 0 ? 1 : size);
+  if (memory != nullptr) gCppHeapBytes += static_cast<std::int64_t>(malloc_usable_size(memory));
+  return memory;
+}
+
+void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
+  const auto align = static_cast<std::size_t>(alignment);
+  void* memory = std::aligned_alloc(align, (size + align - 1) / align * align);
+  if (memory != nullptr) gCppHeapBytes += static_cast<std::int64_t>(malloc_usable_size(memory));
+  return memory;
+}
+
+void Release(void* memory) {
+  if (memory == nullptr) return;
+  gCppHeapBytes -= static_cast<std::int64_t>(malloc_usable_size(memory));
+  std::free(memory);
+}
+
+void* AllocateOrThrow(void* memory) {
+  if (memory == nullptr) throw std::bad_alloc();
+  return memory;
+}
+
+}  // namespace
+
+// The replacements pair malloc with free, which the compiler cannot see
+// through when it inlines them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) { return AllocateOrThrow(Allocate(size)); }
+void* operator new[](std::size_t size) { return AllocateOrThrow(Allocate(size)); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  return AllocateOrThrow(AllocateAligned(size, alignment));
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+  return AllocateOrThrow(AllocateAligned(size, alignment));
+}
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  return AllocateAligned(size, alignment);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  return AllocateAligned(size, alignment);
+}
+void operator delete(void* memory) noexcept { Release(memory); }
+void operator delete[](void* memory) noexcept { Release(memory); }
+void operator delete(void* memory, std::size_t) noexcept { Release(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { Release(memory); }
+void operator delete(void* memory, const std::nothrow_t&) noexcept { Release(memory); }
+void operator delete[](void* memory, const std::nothrow_t&) noexcept { Release(memory); }
+void operator delete(void* memory, std::align_val_t) noexcept { Release(memory); }
+void operator delete[](void* memory, std::align_val_t) noexcept { Release(memory); }
+void operator delete(void* memory, std::size_t, std::align_val_t) noexcept { Release(memory); }
+void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept { Release(memory); }
+void operator delete(void* memory, std::align_val_t, const std::nothrow_t&) noexcept {
+  Release(memory);
+}
+void operator delete[](void* memory, std::align_val_t, const std::nothrow_t&) noexcept {
+  Release(memory);
+}
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -35,9 +116,13 @@ constexpr int kFramesPerThreadAndBatch = kFrames / kBatches / kThreads;
 // a block before the first checkpoint, and one later.
 constexpr int kMemoryEvery = 125;
 constexpr int kMemoryAt = 10;
-// What memory in use may drift by between checkpoints: allocator noise and
-// the driver's caches, far below one leaked block or 8 KiB a frame.
-constexpr std::int64_t kMemoryDrift = std::int64_t{6} << 20;
+// What the C++ heap may drift by from the first checkpoint on: less than a
+// hundred bytes a frame.
+constexpr std::int64_t kCppHeapDrift = std::int64_t{64} << 10;
+// What resident memory may drift by: the driver's caches and the pages the
+// allocator keeps for later, under a busy machine's timing. A leaked frame
+// of objects every frame, or one 1 GiB block, goes far past it.
+constexpr std::int64_t kResidentDrift = std::int64_t{32} << 20;
 
 // The real module, loaded once; the host reaches it through the proxy so
 // that each thread can choose its own loads per frame.
@@ -64,7 +149,8 @@ TEST(Soak, ThousandFramesOnFourThreadsStayFlat) {
   int framesRendered = 0;
   int framesFailed = 0;
   int memoryFrames = 0;
-  std::vector<std::int64_t> memoryInUse;
+  std::vector<std::int64_t> cppHeap;
+  std::vector<std::int64_t> resident;
   std::vector<int> liveObjects;
   for (int batch = 0; batch < kBatches; ++batch) {
     std::vector<std::future<std::vector<int>>> done;
@@ -100,11 +186,13 @@ TEST(Soak, ThousandFramesOnFourThreadsStayFlat) {
     // The host's call log keeps every call; it is the host's, not the
     // effect's, and would grow the process by itself.
     host.log().clear();
-    memoryInUse.push_back(checks::MemoryInUse());
+    cppHeap.push_back(gCppHeapBytes.load());
+    resident.push_back(checks::ResidentBytes());
     liveObjects.push_back(counter.live());
-    std::printf("after %4d frames: memory in use %6.1f MiB, %d live OpenGL objects\n",
-                framesRendered, static_cast<double>(memoryInUse.back()) / (1 << 20),
-                liveObjects.back());
+    std::printf(
+        "after %4d frames: C++ heap %9d bytes, resident %6.1f MiB, %d live OpenGL objects\n",
+        framesRendered, static_cast<int>(cppHeap.back()),
+        static_cast<double>(resident.back()) / (1 << 20), liveObjects.back());
   }
 
   EXPECT_EQ(framesRendered, kFrames);
@@ -113,7 +201,10 @@ TEST(Soak, ThousandFramesOnFourThreadsStayFlat) {
   for (int batch = 1; batch < kBatches; ++batch) {
     SCOPED_TRACE(testing::Message() << "after " << (batch + 1) * kFrames / kBatches << " frames");
     EXPECT_EQ(liveObjects[batch], liveObjects[0]) << "live OpenGL objects stay flat";
-    EXPECT_LT(memoryInUse[batch] - memoryInUse[0], kMemoryDrift) << "memory in use stays flat";
+    EXPECT_LT(cppHeap[batch] - cppHeap[0], kCppHeapDrift) << "the C++ heap stays flat";
+    if (checks::ResidentMemoryMeaningful()) {
+      EXPECT_LT(resident[batch] - resident[0], kResidentDrift) << "resident memory stays flat";
+    }
   }
   EXPECT_EQ(liveObjects[0], kThreads * 7) << "each thread's targets, quad and two programs";
   EXPECT_EQ(counter.strayDeletions(), 0);

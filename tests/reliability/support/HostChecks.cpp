@@ -8,12 +8,6 @@
 
 #include "CallNames.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-// The address checker's allocator statistics (not in every compiler's
-// headers).
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#endif
-
 namespace checks {
 namespace call = fxhost::call;
 
@@ -178,11 +172,11 @@ std::int64_t ResidentBytes() {
   return read == 2 ? static_cast<std::int64_t>(resident) * sysconf(_SC_PAGESIZE) : -1;
 }
 
-std::int64_t MemoryInUse() {
+bool ResidentMemoryMeaningful() {
 #if defined(__SANITIZE_ADDRESS__)
-  return static_cast<std::int64_t>(__sanitizer_get_current_allocated_bytes());
+  return false;
 #else
-  return ResidentBytes();
+  return true;
 #endif
 }
 

@@ -71,9 +71,8 @@ std::vector<std::string> UnexplainedFindings(const std::vector<std::string>& fin
 // Resident memory of this process in bytes, from /proc/self/statm.
 std::int64_t ResidentBytes();
 
-// What a leak would grow: resident memory; under the address checker,
-// whose quarantine keeps freed blocks resident for a while, the bytes its
-// allocator has handed out and not taken back.
-std::int64_t MemoryInUse();
+// Whether resident memory follows the heap: not under the address checker,
+// whose quarantine keeps freed blocks resident for a while.
+bool ResidentMemoryMeaningful();
 
 }  // namespace checks
