@@ -272,18 +272,39 @@ void Frame(Reader& in, Plan& plan) {
   Check(result.pre_render, plan, true, plan.from);
   if (result.render.cmd >= 0) {
     Check(result.render, plan, !RefusesMemory(plan), plan.from);
-    // Past its suite handler, which needs the basic suite, the render
-    // checks in all 13 parameters on every path.
-    if (S().host->options().basic_suite) {
-      const std::vector<CallRecord> records = S().host->log().records();
-      std::size_t checkins = 0;
-      for (std::size_t i = plan.from; i < records.size(); ++i) {
-        checkins +=
-            records[i].function == call::kCheckinParam && records[i].command == FX_Cmd_SMART_RENDER;
+    // What the render's calls say: past its suite handler, which needs the
+    // basic suite, it checks in all 13 parameters on every path; given
+    // both worlds it has the host copy the input, and then the output
+    // holds the input whatever else the render did.
+    const std::vector<CallRecord> records = S().host->log().records();
+    std::map<std::string, int, std::less<>> seen;
+    std::size_t checkins = 0;
+    bool worldLeftNull = false;
+    bool copyAsked = false;
+    bool copied = false;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      const CallRecord& record = records[i];
+      const int nth = ++seen[record.function];
+      if (i < plan.from || record.command != FX_Cmd_SMART_RENDER) continue;
+      checkins += record.function == call::kCheckinParam;
+      if (record.function == call::kCheckoutLayerPixels ||
+          record.function == call::kCheckoutOutput) {
+        for (const checks::NullInjection& null : plan.nulls) {
+          worldLeftNull |= null.function == record.function && null.nth == nth;
+        }
       }
-      if (checkins != PARAM_COUNT) Broken("a parameter was not checked in", result.render);
+      if (record.function == call::kCopy) {
+        copyAsked = true;
+        copied = record.result == FX_Err_NONE;
+      }
     }
-    if (result.render.ok() && !fxhost::same_pixels(output, input)) {
+    if (S().host->options().basic_suite && checkins != PARAM_COUNT) {
+      Broken("a parameter was not checked in", result.render);
+    }
+    if (result.render.ok() && !worldLeftNull && !copyAsked) {
+      Broken("a render without its copy", result.render);
+    }
+    if (copied && !fxhost::same_pixels(output, input)) {
       Broken("the output is not the input", result.render);
     }
   }
