@@ -5,9 +5,9 @@
 // and device contexts sees what the effect made. OpenGL objects are counted
 // through glbinding's callbacks in both.
 //
-// The two never share a process: each copy of the platform numbers its
-// context handles from the same start, and glbinding would take a handle of
-// one for a context of the other.
+// Each runs in a program of its own, so that the in-process counts see
+// the effect's objects alone; two copies in one process are tested apart
+// (TwoPlatformCopies in concurrency_in_process_test).
 //
 // Many rendering threads with "GPU Load" above 0, global set-down right
 // after them (on the main thread and on another), global set-down while
