@@ -7,6 +7,7 @@
 
 #include <iostream>
 
+#include "BindingStates.h"
 #include "GL_base.h"
 
 namespace FXGL {
@@ -136,6 +137,7 @@ HGLRC FXGL_CreateRenderContext(HDC deviceContext, HGLRC shareContext) {
 }
 
 void FXGL_PrintContextInfo() {
+  ProvideBindingStates();
   const auto handle = reinterpret_cast<glbinding::ContextHandle>(wglGetCurrentContext());
   glbinding::Binding::initialize(handle, true, false);
   // initialize returns early for a handle glbinding already knows, without

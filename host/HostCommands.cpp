@@ -35,7 +35,7 @@ Call::Call(HostState& host, std::string_view function, std::string text,
 
 FX_Err Call::finish(FX_Err result) {
   record_.result = result;
-  host_.log.record(std::move(record_));
+  if (host_.options.record_calls) host_.log.record(std::move(record_));
   return result;
 }
 
@@ -150,7 +150,7 @@ CommandResult HostState::run(const CommandSetup& setup) {
   record.text = name;
   record.args = {{"cmd", setup.cmd}};
   record.result = result.err;
-  log.record(std::move(record));
+  if (options.record_calls) log.record(std::move(record));
 
   // The checks after every command.
   for (const auto& [suite, count] : context.suites) {

@@ -25,6 +25,10 @@ struct HostOptions {
   // thread before each command and reports a finding when a command leaves
   // another (or none) current.
   bool own_gl_context = false;
+  // Whether every call into the host is kept in the call log. A long run
+  // that never reads the log (fxhost) turns it off, so the log does not
+  // grow with every frame; the checks after each command do not use it.
+  bool record_calls = true;
   // Extra pixels at the end of every row of the worlds the host makes.
   int row_padding_pixels = 4;
   // Time of frame n is n * time_step in units of 1/time_scale seconds.

@@ -112,6 +112,11 @@ ThreadCurrent& Current() {
 }
 
 HGLRC NewContextHandle(State& state) {
+  if (!state.freeContextHandles.empty()) {
+    const HGLRC handle = state.freeContextHandles.back();
+    state.freeContextHandles.pop_back();
+    return handle;
+  }
   state.lastContextHandle += 0x10;
   return reinterpret_cast<HGLRC>(state.lastContextHandle);
 }

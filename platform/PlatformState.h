@@ -60,12 +60,14 @@ struct State {
   std::map<std::string, WindowClass> classes;  // key: name in lower case
   std::map<HWND, std::unique_ptr<PlatformWindow>> windows;
   std::map<HDC, std::unique_ptr<PlatformDeviceContext>> deviceContexts;
-  // Context handles are opaque numbers, never reused, not even by another
-  // copy of the platform in the same process: glbinding keeps its state per
-  // handle and would take a reused one for the old context.
+  // Context handles are opaque numbers. A deleted context's handle is
+  // handed out again, as the system does, so the number of handles glbinding
+  // ever keeps a state for is bounded by the contexts alive at once; another
+  // copy of the platform in the same process never hands out this copy's.
   std::map<HGLRC, std::unique_ptr<PlatformRenderContext>> contexts;
   std::map<HGLRC, std::unique_ptr<PlatformRenderContext>> foreignContexts;
   std::uintptr_t lastContextHandle = 0x10000;
+  std::vector<HGLRC> freeContextHandles;  // of deleted contexts, next one last
   std::map<std::tuple<EGLDisplay, EGLSurface, EGLSurface>, std::unique_ptr<PlatformDeviceContext>>
       foreignDeviceContexts;
   unsigned nextAtom = 0;
@@ -115,7 +117,7 @@ const std::vector<EGLConfig>& OpenGlConfigs();
 // Binds the OpenGL API on the calling thread unless it is bound already.
 void BindOpenGlApi();
 
-// A context handle not given out before.
+// A context handle no live context has: a deleted context's, or a new one.
 HGLRC NewContextHandle(State& state);
 // Our context whose EGL context is the given one, or null.
 HGLRC FindContext(State& state, EGLContext context);

@@ -148,6 +148,8 @@ BOOL wglDeleteContext(HGLRC context) {
     if (record.currentOn != std::thread::id() && record.currentOn != std::this_thread::get_id()) {
       return FALSE;
     }
+    // The only step that can fail goes first, before anything is undone.
+    state.freeContextHandles.push_back(context);
     BindOpenGlApi();
     if (eglGetCurrentContext() == record.context) {
       eglMakeCurrent(record.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);

@@ -28,7 +28,10 @@ void report_failure(const fxhost::CommandResult& result) {
 std::unique_ptr<fxhost::Host> start_session(const std::string& module_path) {
   std::unique_ptr<fxhost::Host> host;
   try {
-    host = std::make_unique<fxhost::Host>(module_path);
+    // Nothing here reads the call log: a long render must not keep it.
+    fxhost::HostOptions options;
+    options.record_calls = false;
+    host = std::make_unique<fxhost::Host>(module_path, options);
   } catch (const fxhost::HostError& e) {
     fmt::print(stderr, "error: {}\n", e.what());
     return nullptr;

@@ -2,12 +2,15 @@
 // report, every platform step failing, class names, extension strings and
 // concurrent openings.
 #include <glbinding/Meta.h>
+#include <glbinding/gl/gl.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <sstream>
 #include <thread>
 #include <vector>
 
+#include "BindingStates.h"
 #include "GL_base.h"
 #include "PlatformTestHooks.h"
 
@@ -257,6 +260,43 @@ TEST_F(OpenContextTest, TwoThreadsOpenTheirContextsAtOnce) {
   EXPECT_TRUE(opened[1]);
   EXPECT_NE(first.windowClassName, second.windowClassName);
   EXPECT_NE(first.renderContext, second.renderContext);
+}
+
+// glbinding keeps a state per context in vectors it grows when it meets a
+// context beyond their end, freeing the states other threads are calling
+// through. The first context provides room for many, so opening more while
+// another thread draws never grows them.
+TEST_F(OpenContextTest, OpeningContextsWhileAnotherThreadDrawsGrowsNoBindingState) {
+  auto common = OpenCommon();
+  wglMakeCurrent(nullptr, nullptr);
+  const int capacity = BindingStateCapacity();
+  EXPECT_GE(capacity, ProvidedBindingContexts());
+  std::atomic<bool> stop{false};
+  std::atomic<bool> drawing{false};
+  ::testing::internal::CaptureStdout();
+  std::thread drawer([&] {
+    FXGL_EffectRenderData record;
+    FXGL_OpenContext(&record, common.get());
+    record.ActivateContext();
+    drawing = true;
+    int errors = 0;
+    while (!stop) {
+      gl::glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+      if (gl::glGetError() != gl::GL_NO_ERROR) ++errors;
+    }
+    EXPECT_EQ(errors, 0);
+    wglMakeCurrent(nullptr, nullptr);
+  });
+  while (!drawing) std::this_thread::yield();
+  for (int opened = 0; opened < 8; ++opened) {
+    FXGL_EffectRenderData record;
+    FXGL_OpenContext(&record, common.get());
+    wglMakeCurrent(nullptr, nullptr);
+  }
+  stop = true;
+  drawer.join();
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(BindingStateCapacity(), capacity);
 }
 
 TEST_F(OpenContextTest, CloseContextChangesNothing) {

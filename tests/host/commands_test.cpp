@@ -46,7 +46,9 @@ TEST(Commands, InDataAndOutDataOfACommand) {
   EXPECT_NE(seen.utils, nullptr);
   EXPECT_NE(seen.effect_ref, nullptr);
   // The next command starts from zeroed out-data again.
-  EXPECT_FALSE(host.about().out.out_flags == 0 && false);
+  out_zeroed = false;
+  host.about();
+  EXPECT_TRUE(out_zeroed);
   const auto entry = host.log().records_of(fxhost::call::kEntryPoint);
   ASSERT_EQ(entry.size(), 2u);
   EXPECT_EQ(entry[0].arg("cmd"), FX_Cmd_ABOUT);
@@ -153,6 +155,22 @@ TEST(Commands, AnExceptionLeavingTheModuleIsAFinding) {
   const auto result = host.about();
   EXPECT_TRUE(result.exception_escaped);
   EXPECT_THAT(host.findings(), ElementsAre("ABOUT: an exception left EntryPointFunc"));
+}
+
+// With recording off the log stays empty, whatever the module calls, and
+// the checks after each command still report what it left behind.
+TEST(Commands, RecordingOffKeepsNoLogButStillChecks) {
+  Host host(scripted_module(
+      [&](FX_Cmd, FX_InData* in, FX_OutData*, FX_ParamDef**, FX_EffectWorld*, void*) -> FX_Err {
+        const void* suite = nullptr;
+        return in->basic_suiteP->AcquireSuite(kFXANSISuite, 1, &suite);
+      }));
+  host.options().record_calls = false;
+  EXPECT_TRUE(host.about().ok());
+  EXPECT_TRUE(host.on_thread(1, [&] { return host.about(); }).ok());
+  EXPECT_EQ(host.log().size(), 0u);
+  EXPECT_THAT(host.findings(), ElementsAre(HasSubstr("acquired 1 time(s) more than released"),
+                                           HasSubstr("acquired 1 time(s) more than released")));
 }
 
 TEST(Commands, TheHostsOwnContextMustBeCurrentAfterEachCommand) {

@@ -163,13 +163,21 @@ TEST_F(WglContextTest, DeletingTheCurrentContextReleasesIt) {
   EXPECT_FALSE(wglDeleteContext(context));
 }
 
-TEST_F(WglContextTest, HandlesOfDeletedContextsAreNeverGivenOutAgain) {
+// A deleted context's handle is handed out again, so the handles glbinding
+// keeps a state for stay as many as the contexts alive at once; a live
+// context's handle never is.
+TEST_F(WglContextTest, HandlesOfDeletedContextsAreGivenOutAgainLiveOnesNever) {
+  HGLRC live = Keep(wglCreateContext(dc()));
   HGLRC first = wglCreateContext(dc());
   ASSERT_NE(first, nullptr);
   ASSERT_TRUE(wglDeleteContext(first));
-  HGLRC second = Keep(wglCreateContext(dc()));
-  EXPECT_NE(second, first);
   EXPECT_EQ(platform_hooks::EglContextOf(first), EGL_NO_CONTEXT);
+  HGLRC second = Keep(wglCreateContext(dc()));
+  EXPECT_EQ(second, first);
+  EXPECT_NE(platform_hooks::EglContextOf(second), EGL_NO_CONTEXT);
+  HGLRC third = Keep(wglCreateContext(dc()));
+  EXPECT_NE(third, live);
+  EXPECT_NE(third, second);
 }
 
 // A host's own context, made with EGL directly on a pbuffer surface.
