@@ -26,8 +26,11 @@ int ProvidedBindingContexts() {
 void ProvideBindingStates() {
   static std::once_flag once;
   std::call_once(once, [] {
-    // Beyond whatever other users of glbinding in the process have.
-    StateAccess::provideState(std::max(StateAccess::s_maxpos, 0) + ProvidedBindingContexts());
+    // A second copy of the module finds them provided already and leaves
+    // them: growing them now could move states the first copy's threads use.
+    if (BindingStateCapacity() < ProvidedBindingContexts()) {
+      StateAccess::provideState(ProvidedBindingContexts() - 1);
+    }
   });
 }
 

@@ -5,8 +5,9 @@
 // vector's end. Growing moves every state and frees the old ones while other
 // threads may be calling OpenGL through them. So the states are provided
 // once, before this module's first context reaches glbinding, for more
-// contexts than it has alive at once; the platform hands a deleted
-// context's handle out again, so glbinding meets no more handles than that.
+// contexts than the process has alive at once; the platform hands a
+// deleted context's handle out again, so glbinding meets no more handles
+// than that.
 #pragma once
 
 namespace FXGL {
@@ -15,8 +16,9 @@ namespace FXGL {
 // states: at least 64, and twice the hardware threads and then some.
 int ProvidedBindingContexts();
 
-// Provides the states once per module copy; later calls do nothing. Throws
-// std::bad_alloc when they cannot be allocated.
+// Provides room for that many contexts, in all, unless glbinding has it
+// already; once per module copy, later calls do nothing. Throws
+// std::bad_alloc when the states cannot be allocated.
 void ProvideBindingStates();
 
 // How many contexts glbinding's states have room for now, whoever provided

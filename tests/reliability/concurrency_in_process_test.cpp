@@ -1,6 +1,7 @@
 // The concurrency cases against the module's code linked into this test,
 // where the platform's counts see every context, window, class and device
 // context the effect makes; see ConcurrencyCases.h.
+#include "BindingStates.h"
 #include "ConcurrencyCases.h"
 
 extern "C" FX_Err EntryPointFunc(FX_Cmd cmd, FX_InData* in_data, FX_OutData* out_data,
@@ -16,7 +17,8 @@ INSTANTIATE_TEST_SUITE_P(InProcess, ConcurrencyTest,
 
 // Two copies of the platform in one process, as when a host loads two
 // modules built on this code: the module file's and this test's. A thread's
-// first frame with the second copy must render like any other.
+// first frame with the second copy must render like any other, and the
+// second copy leaves glbinding's states as the first provided them.
 TEST(TwoPlatformCopies, EachCopysContextsAreTheirOwnToGlbinding) {
   const fxhost::World input = fxhost::make_test_pattern(8, 8, fxhost::Depth::k8);
   const auto renderOnAThread = [&](fxhost::Host& host) {
@@ -32,8 +34,11 @@ TEST(TwoPlatformCopies, EachCopysContextsAreTheirOwnToGlbinding) {
     fxhost::Host file(SNOOZLE_MODULE_PATH);
     renderOnAThread(file);
   }
+  const int capacity = FXGL::BindingStateCapacity();
+  EXPECT_GE(capacity, FXGL::ProvidedBindingContexts());
   fxhost::Host inProcess(fxhost::Module::in_process(EntryPointFunc, SNOOZLE_MODULE_PATH));
   renderOnAThread(inProcess);
+  EXPECT_EQ(FXGL::BindingStateCapacity(), capacity);
 }
 
 }  // namespace
