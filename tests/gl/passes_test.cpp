@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -25,6 +26,37 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 using Texel = std::array<float, 4>;
 
 constexpr float kMultiplier16 = 65535.0f / 32768.0f;
+
+// What both passes call: the source texture bound and the program in use
+// with its projection and one float uniform set ...
+const std::vector<std::string> kProgramCalls = {"glBindTexture",        "glUseProgram",
+                                                "glGetUniformLocation", "glUniformMatrix4fv",
+                                                "glGetUniformLocation", "glUniform1f"};
+// ... and, after a pass's own uniforms, the sampler set and the quad drawn,
+// with the program given up again.
+const std::vector<std::string> kSamplerAndQuadCalls = {"glActiveTexture",
+                                                       "glBindTexture",
+                                                       "glGetUniformLocation",
+                                                       "glUniform1i",
+                                                       "glBindVertexArray",
+                                                       "glEnableVertexAttribArray",
+                                                       "glEnableVertexAttribArray",
+                                                       "glBindBuffer",
+                                                       "glVertexAttribPointer",
+                                                       "glVertexAttribPointer",
+                                                       "glDrawArrays",
+                                                       "glDisableVertexAttribArray",
+                                                       "glDisableVertexAttribArray",
+                                                       "glBindBuffer",
+                                                       "glBindVertexArray",
+                                                       "glUseProgram"};
+
+// The lists one after the other.
+std::vector<std::string> Calls(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
 
 // A small frame prepared as the GPU stage prepares it, with helpers to draw
 // one pass into a cleared destination.
@@ -111,34 +143,11 @@ TEST_F(PassesTest, ColourPassCallsInOrderWithOneStripDraw) {
   AttachAndClear(renderData().targetTextureId);
   GlCallRecorder recorder;
   DrawInputPass(renderDataPtr(), kWidth, kHeight, input, 0.0, 1.0f);
-  const std::vector<std::string> expected = {"glEnable",
-                                             "glBlendFunc",
-                                             "glBlendEquation",
-                                             "glBindTexture",
-                                             "glUseProgram",
-                                             "glGetUniformLocation",
-                                             "glUniformMatrix4fv",
-                                             "glGetUniformLocation",
-                                             "glUniform1f",
-                                             "glGetUniformLocation",
-                                             "glUniform1f",
-                                             "glActiveTexture",
-                                             "glBindTexture",
-                                             "glGetUniformLocation",
-                                             "glUniform1i",
-                                             "glBindVertexArray",
-                                             "glEnableVertexAttribArray",
-                                             "glEnableVertexAttribArray",
-                                             "glBindBuffer",
-                                             "glVertexAttribPointer",
-                                             "glVertexAttribPointer",
-                                             "glDrawArrays",
-                                             "glDisableVertexAttribArray",
-                                             "glDisableVertexAttribArray",
-                                             "glBindBuffer",
-                                             "glBindVertexArray",
-                                             "glUseProgram",
-                                             "glDisable"};
+  const std::vector<std::string> expected = Calls({{"glEnable", "glBlendFunc", "glBlendEquation"},
+                                                   kProgramCalls,
+                                                   {"glGetUniformLocation", "glUniform1f"},
+                                                   kSamplerAndQuadCalls,
+                                                   {"glDisable"}});
   EXPECT_EQ(recorder.names(), expected);
   EXPECT_EQ(recorder.callsOf("glDrawArrays").at(0).arguments,
             (std::vector<std::string>{"GL_TRIANGLE_STRIP", "0", "4"}));
@@ -210,29 +219,8 @@ TEST_F(PassesTest, BlurPassCallsInOrderNeverTouchesBlendingAndFlushes) {
   AttachAndClear(destination);
   GlCallRecorder recorder;
   DrawBlurPass(renderDataPtr(), kWidth, kHeight, renderData().targetTextureId, 1.0f);
-  const std::vector<std::string> expected = {"glBindTexture",
-                                             "glUseProgram",
-                                             "glGetUniformLocation",
-                                             "glUniformMatrix4fv",
-                                             "glGetUniformLocation",
-                                             "glUniform1f",
-                                             "glActiveTexture",
-                                             "glBindTexture",
-                                             "glGetUniformLocation",
-                                             "glUniform1i",
-                                             "glBindVertexArray",
-                                             "glEnableVertexAttribArray",
-                                             "glEnableVertexAttribArray",
-                                             "glBindBuffer",
-                                             "glVertexAttribPointer",
-                                             "glVertexAttribPointer",
-                                             "glDrawArrays",
-                                             "glDisableVertexAttribArray",
-                                             "glDisableVertexAttribArray",
-                                             "glBindBuffer",
-                                             "glBindVertexArray",
-                                             "glUseProgram",
-                                             "glFlush"};
+  const std::vector<std::string> expected =
+      Calls({kProgramCalls, kSamplerAndQuadCalls, {"glFlush"}});
   EXPECT_EQ(recorder.names(), expected);
 }
 
