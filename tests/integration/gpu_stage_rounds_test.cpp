@@ -17,19 +17,27 @@ using fxhost::Depth;
 namespace call = fxhost::call;
 
 // The calls that make up the load of a frame, in the order a frame makes them.
-const std::set<std::string> kLoadCalls = {
-    "glTexSubImage2D", "glFramebufferTexture2D", "glViewport", "glClearColor",
-    "glClear",         "glDrawArrays",           "glFlush",    "glDeleteTextures"};
+const std::set<std::string> kLoadCalls = {"glTexSubImage2D",
+                                          "glFramebufferTexture2D",
+                                          "glCheckFramebufferStatus",
+                                          "glViewport",
+                                          "glClearColor",
+                                          "glClear",
+                                          "glDrawArrays",
+                                          "glFlush",
+                                          "glDeleteTextures"};
 
-// Upload, then per round: target attached, viewport, clear colour, clear,
-// colour pass; input attached, clear, blur pass and its flush; then the
-// input texture deleted.
+// Upload, then per round: target attached and its status checked by the
+// attachment and then for the report, viewport, clear colour, clear, colour
+// pass; input attached and checked twice, clear, blur pass and its flush;
+// then the input texture deleted.
 std::vector<std::string> LoadCallsOf(int rounds) {
   std::vector<std::string> names = {"glTexSubImage2D"};
   for (int round = 0; round < rounds; ++round) {
-    names.insert(names.end(),
-                 {"glFramebufferTexture2D", "glViewport", "glClearColor", "glClear", "glDrawArrays",
-                  "glFramebufferTexture2D", "glClear", "glDrawArrays", "glFlush"});
+    names.insert(names.end(), {"glFramebufferTexture2D", "glCheckFramebufferStatus",
+                               "glCheckFramebufferStatus", "glViewport", "glClearColor", "glClear",
+                               "glDrawArrays", "glFramebufferTexture2D", "glCheckFramebufferStatus",
+                               "glCheckFramebufferStatus", "glClear", "glDrawArrays", "glFlush"});
   }
   names.push_back("glDeleteTextures");
   return names;
