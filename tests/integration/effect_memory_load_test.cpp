@@ -30,10 +30,11 @@ constexpr std::uint64_t kAllocatorSlack = 64 << 10;
 // The kernel's resident counts lag by a few pages per thread; an unwritten
 // block would be short by the whole GiB.
 constexpr std::int64_t kWrittenGiB = kGiB - (16 << 20);
-// Beyond a written GiB during a frame: the frame's own memory, and under the
-// address checker the block's shadow (an eighth of it). A block written
-// twice as large, or a second one, is far beyond.
-constexpr std::int64_t kFrameSlack = 192 << 20;
+// Resident memory beyond a block's own bytes while it is written: an eighth
+// of the block for the address checker's shadow memory, when it runs, and
+// this much for the rest. A block twice as large, or a second one, is far
+// beyond.
+constexpr std::int64_t kResidentSlack = 64 << 20;
 
 class MemoryLoadTest : public EffectHostTest {
  protected:
@@ -66,24 +67,33 @@ void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.gib << " GB"; }
 
 class RenderBlockTest : public MemoryLoadTest, public ::testing::WithParamInterface<BlockCase> {};
 
-TEST_P(RenderBlockTest, FrameAllocatesOneBlockOfTheAskedSize) {
+TEST_P(RenderBlockTest, FrameWritesOneBlockOfTheAskedSizeAndFreesIt) {
   const BlockCase& c = GetParam();
   host().set_param("Memory Usage (GB)", c.gib);
+  const bool peakReset = process_stats::ResetPeakResident();
+  const std::int64_t residentBefore = ResidentBytes();
   const SnoozleTestProbe before = Counters();
 
   ASSERT_TRUE(RenderSmallFrame().ok());
 
   const SnoozleTestProbe after = Counters();
   EXPECT_EQ(after.leakBlocks, before.leakBlocks);
+  EXPECT_LT(ResidentBytes() - residentBefore, 64 << 20) << "nothing kept after the frame";
+  EXPECT_EQ(Count(call::kCheckinParam), 13u);
   if (c.elements == 0) {
     EXPECT_EQ(after.renderBlocks, before.renderBlocks) << "no block at all";
     return;
   }
   EXPECT_EQ(after.renderBlocks - before.renderBlocks, 1u);
   EXPECT_EQ(after.lastRenderBlockElements, c.elements);
-  const auto bytes = static_cast<std::uint64_t>(c.elements) * sizeof(double);
-  EXPECT_GE(after.lastRenderBlockBytes, bytes);
-  EXPECT_LE(after.lastRenderBlockBytes, bytes + kAllocatorSlack);
+  const auto bytes = static_cast<std::int64_t>(c.elements * sizeof(double));
+  EXPECT_GE(after.lastRenderBlockBytes, static_cast<std::uint64_t>(bytes));
+  EXPECT_LE(after.lastRenderBlockBytes, static_cast<std::uint64_t>(bytes) + kAllocatorSlack);
+  // Every page written during the frame, and no more than the block.
+  if (!peakReset) return;
+  const std::int64_t peak = process_stats::PeakResidentBytes() - residentBefore;
+  EXPECT_GE(peak, bytes - (16 << 20)) << "the whole block was written during the frame";
+  EXPECT_LE(peak, bytes + bytes / 8 + kResidentSlack) << "and no more than the block";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RenderBlockTest,
@@ -96,54 +106,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RenderBlockTest,
                            return std::string(test.param.name);
                          });
 
-TEST_F(MemoryLoadTest, RenderBlockIsWrittenDuringTheFrameAndFreedBeforeItEnds) {
-  host().set_param("Memory Usage (GB)", 1.5);
-  if (!process_stats::ResetPeakResident()) GTEST_SKIP() << "the kernel keeps its peak";
-  const std::int64_t before = ResidentBytes();
-
-  ASSERT_TRUE(RenderSmallFrame().ok());
-
-  const std::int64_t peak = process_stats::PeakResidentBytes() - before;
-  EXPECT_GE(peak, kWrittenGiB) << "one GiB was really written during the frame";
-  EXPECT_LE(peak, kGiB + kFrameSlack) << "and no more than that";
-  EXPECT_LT(ResidentBytes() - before, 64 << 20) << "and freed before the render returned";
-  EXPECT_EQ(Count(call::kCheckinParam), 13u);
-}
-
 // ---- the leak button's block -------------------------------------------------
 
 using LeakButtonTest = MemoryLoadTest;
-
-TEST_F(LeakButtonTest, ClickKeepsABlockOfTheAskedSizeHoldingEachElementsIndex) {
-  host().set_param("Memory Usage (GB)", 1.9);
-  const SnoozleTestProbe before = Counters();
-  const std::int64_t residentBefore = ResidentBytes();
-
-  ASSERT_EQ(host().click("Memory Leak").err, FX_Err_NONE);
-
-  EXPECT_GE(ResidentBytes() - residentBefore, kWrittenGiB) << "written and still allocated";
-  const SnoozleTestProbe after = Counters();
-  EXPECT_EQ(after.renderBlocks, before.renderBlocks);
-  ASSERT_EQ(after.leakBlocks - before.leakBlocks, 1u);
-  ASSERT_EQ(after.lastLeakBlockElements, kElementsOfOneGiB);
-  ASSERT_NE(after.lastLeakBlock, nullptr);
-  const std::uint64_t bytes = malloc_usable_size(const_cast<double*>(after.lastLeakBlock));
-  EXPECT_GE(bytes, static_cast<std::uint64_t>(kGiB));
-  EXPECT_LE(bytes, static_cast<std::uint64_t>(kGiB) + kAllocatorSlack);
-
-  // Every element, read where the module left it.
-  const double* block = after.lastLeakBlock;
-  std::int64_t wrong = 0;
-  std::int64_t firstWrong = -1;
-  for (std::int64_t k = 0; k < kElementsOfOneGiB; ++k) {
-    if (block[k] != static_cast<double>(k)) {
-      if (firstWrong < 0) firstWrong = k;
-      ++wrong;
-    }
-  }
-  EXPECT_EQ(wrong, 0) << "first wrong element " << firstWrong << " holds "
-                      << (firstWrong >= 0 ? block[firstWrong] : 0.0);
-}
 
 TEST_F(LeakButtonTest, BelowOneGiBNothingIsAllocated) {
   for (const double gib : {0.0, 0.7, -0.7, -1.0, -1000.0}) {
@@ -190,19 +155,48 @@ TEST_F(LeakButtonTest, NoBasicSuiteEndsWith516BeforeAnything) {
   EXPECT_LT(ResidentBytes() - residentBefore, 64 << 20);
 }
 
-TEST_F(LeakButtonTest, TwoClicksKeepTwoBlocks) {
+// Every element of a leak block, read where the module left it: each holds
+// its own index. Returns how many do not.
+std::int64_t ElementsNotTheirIndex(const double* block, std::int64_t count) {
+  std::int64_t wrong = 0;
+  for (std::int64_t k = 0; k < count; ++k) wrong += block[k] != static_cast<double>(k) ? 1 : 0;
+  return wrong;
+}
+
+// A leak block of the asked size, as the allocator gave it.
+void ExpectOneGiBBlock(const SnoozleTestProbe& counters) {
+  ASSERT_NE(counters.lastLeakBlock, nullptr);
+  EXPECT_EQ(counters.lastLeakBlockElements, kElementsOfOneGiB);
+  const std::uint64_t bytes = malloc_usable_size(const_cast<double*>(counters.lastLeakBlock));
+  EXPECT_GE(bytes, static_cast<std::uint64_t>(kGiB));
+  EXPECT_LE(bytes, static_cast<std::uint64_t>(kGiB) + kAllocatorSlack);
+}
+
+TEST_F(LeakButtonTest, EveryClickKeepsAWrittenBlockHoldingEachElementsIndex) {
   host().set_param("Memory Usage (GB)", 1.9);
   const SnoozleTestProbe before = Counters();
   const std::int64_t residentBefore = ResidentBytes();
+
   ASSERT_EQ(host().click("Memory Leak").err, FX_Err_NONE);
   const SnoozleTestProbe first = Counters();
   const std::int64_t afterOne = ResidentBytes();
+  ASSERT_EQ(first.leakBlocks - before.leakBlocks, 1u);
+  EXPECT_EQ(first.renderBlocks, before.renderBlocks);
+  ExpectOneGiBBlock(first);
+  EXPECT_EQ(ElementsNotTheirIndex(first.lastLeakBlock, first.lastLeakBlockElements), 0);
+
   ASSERT_EQ(host().click("Memory Leak").err, FX_Err_NONE);
   const SnoozleTestProbe second = Counters();
   const std::int64_t afterTwo = ResidentBytes();
-  EXPECT_EQ(second.leakBlocks - before.leakBlocks, 2u);
+  ASSERT_EQ(second.leakBlocks - before.leakBlocks, 2u);
+  ExpectOneGiBBlock(second);
   EXPECT_NE(first.lastLeakBlock, second.lastLeakBlock) << "a new block, the first one kept";
+  EXPECT_EQ(ElementsNotTheirIndex(second.lastLeakBlock, second.lastLeakBlockElements), 0);
+  EXPECT_EQ(ElementsNotTheirIndex(first.lastLeakBlock, first.lastLeakBlockElements), 0)
+      << "the first block is still there, unchanged";
+
   EXPECT_GE(afterOne - residentBefore, kWrittenGiB) << "the first block stays written";
+  EXPECT_LE(afterOne - residentBefore, kGiB + kGiB / 8 + kResidentSlack) << "and is no larger";
   EXPECT_GE(afterTwo - afterOne, kWrittenGiB) << "the second one adds to it";
 }
 
