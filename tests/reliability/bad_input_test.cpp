@@ -215,7 +215,7 @@ TEST(BadInputLoads, HoursOfLoadAreCountedNotRun) {
   EXPECT_EQ(LoadOf(PARAM_MEMORY_GB, 1000).elements, std::int64_t{1000} << 27);
   EXPECT_EQ(LoadOf(PARAM_MEMORY_GB, -1000).elements, 0);
   EXPECT_EQ(LoadOf(PARAM_MEMORY_GB, kInf).elements, std::int64_t{INT32_MAX} << 27);
-  EXPECT_FALSE(BlockFits(LoadOf(PARAM_MEMORY_GB, 1000).elements, MachineBytes()));
+  EXPECT_FALSE(BlockFits(LoadOf(PARAM_MEMORY_GB, 1000).elements, MachineBytes(), 0, 0));
 }
 
 // ---- frames -----------------------------------------------------------------
