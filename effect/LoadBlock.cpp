@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "LoadCounters.h"
 #include "MemoryGrant.h"
 
 namespace {
@@ -24,6 +25,13 @@ void WriteLoadBlock(double* block, std::int64_t count, BlockContent content) {
     }
   }
   MemoryBarrier(block);
+#if SNOOZLE_TEST_HOOKS
+  if (content == BlockContent::kZeros) {
+    load_counters::AddRenderBlock(count);
+  } else {
+    load_counters::AddLeakBlock(block, count);
+  }
+#endif
 }
 
 FX_Err AllocateLoadBlock(std::int64_t count, BlockContent content,

@@ -95,7 +95,7 @@ Result NeverThrows(Result failure, Body body) noexcept {
 State& GetState();
 
 // Counts a call of the named function; true when the test hooks make this
-// call fail. The caller holds the state's mutex.
+// call fail. Without the test hooks (the shipped build) always false. The caller holds the state's mutex.
 bool EnterCall(State& state, const char* function);
 
 std::string DefaultWglExtensions();
