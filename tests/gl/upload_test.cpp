@@ -1,9 +1,11 @@
 #include <glbinding/gl/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "FakeHost.h"
@@ -38,13 +40,16 @@ class UploadTest : public GlContextTest {
  protected:
   Upload RunUpload(FX_PixelFormat format, TestWorld& input) {
     Upload upload;
-    TestWorld output(32, input.world()->width, input.world()->height, input.world()->width * 16);
+    // The size the input claims, where it can be a size at all.
+    const std::int32_t width = std::max(input.world()->width, 0);
+    const std::int32_t height = std::max(input.world()->height, 0);
+    TestWorld output(32, width, height, width * 16);
     GlCallRecorder recorder;
     try {
       HostSuiteHandler suites(host_.inData()->basic_suiteP);
-      upload.texture =
-          UploadInputTexture(suites, format, input.world(), output.world(), host_.inData(),
-                             upload.bytesPerPixel, upload.glType, upload.multiplier);
+      upload.texture = UploadInputTexture(suites, format, input.world(), output.world(),
+                                          host_.inData(), host_.outData(), upload.bytesPerPixel,
+                                          upload.glType, upload.multiplier);
     } catch (FX_Err err) {
       upload.error = err;
     }
@@ -236,8 +241,9 @@ TEST_F(UploadTest, FloatWorldIsCopiedThroughTheIterateSuiteIntoAPackedBuffer) {
   GLuint texture = 0;
   {
     HostSuiteHandler suites(host_.inData()->basic_suiteP);
-    texture = UploadInputTexture(suites, FX_PixelFormat_ARGB128, input.world(), output.world(),
-                                 host_.inData(), bytesPerPixel, glType, multiplier);
+    texture =
+        UploadInputTexture(suites, FX_PixelFormat_ARGB128, input.world(), output.world(),
+                           host_.inData(), host_.outData(), bytesPerPixel, glType, multiplier);
     EXPECT_EQ(host_.suitesAcquired, 1);
   }
   EXPECT_EQ(host_.suitesReleased, 1);
@@ -328,6 +334,83 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{"Fx16_Failed", 16, FX_Err_BAD_CALLBACK_PARAM, true, FX_Err_BAD_CALLBACK_PARAM},
         AddressCase{"Fx16_SuccessNull", 16, FX_Err_NONE, false, FX_Err_OUT_OF_MEMORY}),
     [](const testing::TestParamInfo<AddressCase>& test) { return test.param.name; });
+
+// A world whose rows cannot be read as laid out: refused with 6 and a
+// message before the host is asked for a pixel and before any texture.
+struct RowsCase {
+  const char* name;
+  int bits;
+  std::int32_t width;
+  std::int32_t height;
+  std::int32_t rowbytes;
+};
+
+class UnreadableRowsTest : public UploadTest, public testing::WithParamInterface<RowsCase> {};
+
+FX_PixelFormat FormatOf(int bits) {
+  return bits == 8    ? FX_PixelFormat_ARGB32
+         : bits == 16 ? FX_PixelFormat_ARGB64
+                      : FX_PixelFormat_ARGB128;
+}
+
+TEST_P(UnreadableRowsTest, RefusedBeforeAnyRead) {
+  const RowsCase& c = GetParam();
+  TestWorld input(c.bits, 4, 4, 4 * 16);  // memory enough; the record tells otherwise
+  input.world()->width = c.width;
+  input.world()->height = c.height;
+  input.world()->rowbytes = c.rowbytes;
+  const Upload upload = RunUpload(FormatOf(c.bits), input);
+  EXPECT_EQ(upload.error, FX_Err_BAD_CALLBACK_PARAM);
+  EXPECT_EQ(host_.pixelData8Calls + host_.pixelData16Calls + host_.iterateCalls, 0);
+  EXPECT_EQ(upload.calls.size(), 0u) << "no texture made, nothing read";
+  EXPECT_EQ(upload.bytesPerPixel, kUntouched64);
+  EXPECT_TRUE(host_.outData()->out_flags & FX_OutFlag_DISPLAY_ERROR_MESSAGE);
+  EXPECT_EQ(host_.printFormats.size(), 1u);
+  const std::string message = host_.outData()->return_msg;
+  EXPECT_NE(message.find("rows of " + std::to_string(c.rowbytes) + " bytes"), std::string::npos)
+      << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Upload, UnreadableRowsTest,
+    testing::Values(RowsCase{"Argb_Negative", 8, 4, 2, -16},
+                    RowsCase{"Argb_OnePixelShort", 8, 4, 2, 12}, RowsCase{"Argb_Zero", 8, 4, 2, 0},
+                    RowsCase{"Argb_OneRowShort", 8, 4, 1, 15},
+                    RowsCase{"Fx16_Negative", 16, 3, 3, -24},
+                    RowsCase{"Fx16_OneByteShort", 16, 3, 3, 23},
+                    RowsCase{"Fx32_Negative", 32, 2, 2, -32}, RowsCase{"Fx32_Short", 32, 2, 2, 16},
+                    RowsCase{"Argb_NegativeWidth", 8, -4, 2, 16},
+                    RowsCase{"Fx16_NegativeHeight", 16, 3, -1, 24},
+                    RowsCase{"Argb_LowestRowBytes", 8, 4, 2, INT32_MIN}),
+    [](const testing::TestParamInfo<RowsCase>& test) { return test.param.name; });
+
+// A world of no width or no height has nothing to read: an empty texture,
+// no pixel asked of the host, no texel submitted, whatever its row bytes
+// and even without pixel memory.
+TEST_F(UploadTest, EmptyWorldReadsNothingAndIsNoFailure) {
+  for (const int bits : {8, 16, 32}) {
+    for (const auto& [width, height, rowbytes] :
+         {std::tuple{0, 0, 0}, std::tuple{0, 3, -8}, std::tuple{3, 0, 0}, std::tuple{3, 0, 4}}) {
+      SCOPED_TRACE(testing::Message()
+                   << bits << " bits, " << width << "x" << height << ", rows of " << rowbytes);
+      TestWorld input(bits, 1, 1, 16);
+      input.world()->width = width;
+      input.world()->height = height;
+      input.world()->rowbytes = rowbytes;
+      input.world()->data = nullptr;
+      const Upload upload = RunUpload(FormatOf(bits), input);
+      ASSERT_EQ(upload.error, FX_Err_NONE);
+      EXPECT_NE(upload.texture, 0u);
+      EXPECT_EQ(Count(upload, "glTexSubImage2D"), 0);
+      EXPECT_EQ(TextureInteger(upload.texture, GL_TEXTURE_WIDTH, true), width);
+      EXPECT_EQ(BoundTexture2D(), 0u);
+      EXPECT_EQ(GlInteger(GL_UNPACK_ROW_LENGTH), 0);
+      glDeleteTextures(1, &upload.texture);
+    }
+  }
+  EXPECT_EQ(host_.pixelData8Calls + host_.pixelData16Calls + host_.iterateCalls, 0);
+  EXPECT_EQ(host_.outData()->out_flags, 0);
+}
 
 TEST(FloatPixelCopies, StagingIndexIsRowTimesWorldWidthPlusColumn) {
   FX_EffectWorld world{};
