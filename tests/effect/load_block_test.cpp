@@ -15,10 +15,15 @@
 #include "MachineMemory.h"
 #include "MemoryGrant.h"
 
+// Let the sanitizers' allocators refuse an impossible size by returning
+// null, as the ordinary allocator does, instead of ending the process.
 #if defined(__SANITIZE_ADDRESS__)
-// Let the sanitizer's allocator refuse an impossible size by returning null,
-// as the ordinary allocator does, instead of ending the process.
 extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
+  return "allocator_may_return_null=1";
+}
+#endif
+#if defined(__SANITIZE_THREAD__)
+extern "C" __attribute__((visibility("default"))) const char* __tsan_default_options() {
   return "allocator_may_return_null=1";
 }
 #endif
