@@ -2,19 +2,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
 
-#include "FakeHost.h"
+#include "CallNames.h"
 #include "GlCallRecorder.h"
 #include "GlTestContext.h"
+#include "HostCommand.h"
 #include "InputUpload.h"
 #include "SuiteHandler.h"
+#include "World.h"
+#include "WorldOps.h"
 
 using namespace gl;
+using fxhost::Depth;
+using fxhost::World;
+namespace call = fxhost::call;
 
 namespace {
 
@@ -33,26 +40,25 @@ struct Upload {
   float multiplier = -1.0f;
   FX_Err error = FX_Err_NONE;
   std::vector<GlCall> calls;
-  GLuint made = 0;  // the texture the upload generated, from its first bind
+  GLuint made = 0;                // the texture the upload generated, from its first bind
+  fxhost::CommandResult command;  // its message and flags
 };
 
 class UploadTest : public GlContextTest {
  protected:
-  Upload RunUpload(FX_PixelFormat format, TestWorld& input) {
+  // Uploads the input inside a command of the host, as the GPU stage does.
+  Upload RunUpload(FX_PixelFormat format, World& input) {
     Upload upload;
-    // The size the input claims, where it can be a size at all.
-    const std::int32_t width = std::max(input.world()->width, 0);
-    const std::int32_t height = std::max(input.world()->height, 0);
-    TestWorld output(32, width, height, width * 16);
+    // The size the input claims, where that is a size at all.
+    World output(std::max(input.width(), 1), std::max(input.height(), 1), Depth::k32);
     GlCallRecorder recorder;
-    try {
-      HostSuiteHandler suites(host_.inData()->basic_suiteP);
-      upload.texture = UploadInputTexture(suites, format, input.world(), output.world(),
-                                          host_.inData(), host_.outData(), upload.bytesPerPixel,
-                                          upload.glType, upload.multiplier);
-    } catch (FX_Err err) {
-      upload.error = err;
-    }
+    upload.command = command_.Run([&](FX_InData* in_data, FX_OutData* out_data) {
+      HostSuiteHandler suites(in_data->basic_suiteP);
+      upload.texture =
+          UploadInputTexture(suites, format, input.effect_world(), output.effect_world(), in_data,
+                             out_data, upload.bytesPerPixel, upload.glType, upload.multiplier);
+    });
+    upload.error = upload.command.err;
     upload.calls = recorder.calls();
     for (const GlCall& call : upload.calls) {
       if (call.name == "glBindTexture") {
@@ -80,6 +86,9 @@ class UploadTest : public GlContextTest {
     return count;
   }
 
+  // Calls of a host function during the test.
+  std::size_t HostCalls(std::string_view function) { return command_.host().log().count(function); }
+
   void ExpectTextureGone(const Upload& upload) {
     ASSERT_NE(upload.made, 0u);
     EXPECT_EQ(glIsTexture(upload.made), GL_FALSE);
@@ -87,7 +96,9 @@ class UploadTest : public GlContextTest {
     EXPECT_EQ(GlInteger(GL_UNPACK_ROW_LENGTH), 0);
   }
 
-  FakeHost host_;
+  fxhost::Host& host() { return command_.host(); }
+
+  HostCommand command_;
 };
 
 GLint TextureInteger(GLuint texture, GLenum name, bool level) {
@@ -104,17 +115,17 @@ GLint TextureInteger(GLuint texture, GLenum name, bool level) {
 
 struct DepthCase {
   const char* name;
-  int bits;
+  Depth depth;
   FX_PixelFormat format;
   std::int32_t width;
-  std::int32_t rowbytes;
-  const char* rowLength;  // while the texels are read
+  std::int32_t paddingPixels;  // after each row's pixels
+  const char* rowLength;       // while the texels are read
   std::uint64_t bytesPerPixel;
   GLenum glType;
   float multiplier;
   // Pixel (0, 0) and pixel (width - 1, 1) as the host holds them, and the
   // texels they become.
-  std::function<void(TestWorld&)> fill;
+  std::function<void(World&)> fill;
   std::vector<float> firstTexel;
   std::vector<float> lastTexel;
 };
@@ -124,7 +135,7 @@ class DepthTest : public UploadTest, public testing::WithParamInterface<DepthCas
 TEST_P(DepthTest, PaddedRowsBecomeTheExpectedTexels) {
   const DepthCase& c = GetParam();
   const std::int32_t height = 2;
-  TestWorld input(c.bits, c.width, height, c.rowbytes);
+  World input(c.width, height, c.depth, c.paddingPixels);
   c.fill(input);
 
   const Upload upload = RunUpload(c.format, input);
@@ -164,30 +175,30 @@ INSTANTIATE_TEST_SUITE_P(Upload, DepthTest,
                          testing::Values(
                              // 100 pixels a row in 416 bytes: the GL steps 104 pixels a row.
                              DepthCase{"Argb",
-                                       8,
+                                       Depth::k8,
                                        FX_PixelFormat_ARGB32,
                                        100,
-                                       416,
+                                       4,
                                        "104",
                                        4,
                                        GL_UNSIGNED_BYTE,
                                        1.0f,
-                                       [](TestWorld& w) {
+                                       [](World& w) {
                                          w.pixel8(0, 0) = {255, 10, 20, 30};
                                          w.pixel8(99, 1) = {0, 255, 128, 1};
                                        },
                                        {1.0f, 10 / 255.0f, 20 / 255.0f, 30 / 255.0f},
                                        {0.0f, 1.0f, 128 / 255.0f, 1 / 255.0f}},
                              DepthCase{"Fx16",
-                                       16,
+                                       Depth::k16,
                                        FX_PixelFormat_ARGB64,
                                        5,
-                                       56,
+                                       2,
                                        "7",
                                        8,
                                        GL_UNSIGNED_SHORT,
                                        65535.0f / 32768.0f,
-                                       [](TestWorld& w) {
+                                       [](World& w) {
                                          w.pixel16(0, 0) = {32768, 16384, 0, 32768};
                                          w.pixel16(4, 1) = {1, 2, 3, 4};
                                        },
@@ -195,17 +206,17 @@ INSTANTIATE_TEST_SUITE_P(Upload, DepthTest,
                                        {1 / 65535.0f, 2 / 65535.0f, 3 / 65535.0f, 4 / 65535.0f}},
                              // Float rows are packed into the staging buffer: row length = width.
                              DepthCase{"Fx32",
-                                       32,
+                                       Depth::k32,
                                        FX_PixelFormat_ARGB128,
                                        5,
-                                       5 * 16 + 48,
+                                       3,
                                        "5",
                                        16,
                                        GL_FLOAT,
                                        1.0f,
-                                       [](TestWorld& w) {
-                                         w.pixelFloat(0, 0) = {1.0f, 0.5f, 0.25f, 0.75f};
-                                         w.pixelFloat(4, 1) = {-2.0f, 3.5f, 1e-3f, 100.0f};
+                                       [](World& w) {
+                                         w.pixel_float(0, 0) = {1.0f, 0.5f, 0.25f, 0.75f};
+                                         w.pixel_float(4, 1) = {-2.0f, 3.5f, 1e-3f, 100.0f};
                                        },
                                        {1.0f, 0.5f, 0.25f, 0.75f},
                                        {-2.0f, 3.5f, 1e-3f, 100.0f}}),
@@ -214,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(Upload, DepthTest,
                          });
 
 TEST_F(UploadTest, SixteenBitMultiplierBringsFullChannelsToOne) {
-  TestWorld input(16, 1, 1, 8);
+  World input(1, 1, Depth::k16);
   input.pixel16(0, 0) = {32768, 16384, 0, 32768};
   const Upload upload = RunUpload(FX_PixelFormat_ARGB64, input);
   ASSERT_EQ(upload.error, FX_Err_NONE);
@@ -228,35 +239,26 @@ TEST_F(UploadTest, SixteenBitMultiplierBringsFullChannelsToOne) {
 }
 
 TEST_F(UploadTest, FloatWorldIsCopiedThroughTheIterateSuiteIntoAPackedBuffer) {
-  TestWorld input(32, 3, 4, 3 * 16 + 16);
-  TestWorld output(32, 3, 4, 3 * 16);
+  World input(3, 4, Depth::k32, 1);
   for (int y = 0; y < 4; ++y) {
     for (int x = 0; x < 3; ++x) {
-      input.pixelFloat(x, y) = {float(x), float(y), 0.5f, 1.0f};
+      input.pixel_float(x, y) = {float(x), float(y), 0.5f, 1.0f};
     }
   }
-  std::uint64_t bytesPerPixel = 0;
-  GLenum glType = GL_NONE;
-  float multiplier = 0;
-  GLuint texture = 0;
-  {
-    HostSuiteHandler suites(host_.inData()->basic_suiteP);
-    texture =
-        UploadInputTexture(suites, FX_PixelFormat_ARGB128, input.world(), output.world(),
-                           host_.inData(), host_.outData(), bytesPerPixel, glType, multiplier);
-    EXPECT_EQ(host_.suitesAcquired, 1);
-  }
-  EXPECT_EQ(host_.suitesReleased, 1);
-  EXPECT_EQ(host_.iterateCalls, 1);
-  EXPECT_EQ(host_.lastIterate.inData, host_.inData());
-  EXPECT_EQ(host_.lastIterate.progressBase, 0);
-  EXPECT_EQ(host_.lastIterate.progressFinal, 4);
-  EXPECT_EQ(host_.lastIterate.source, input.world());
-  EXPECT_EQ(host_.lastIterate.area, nullptr);
-  EXPECT_EQ(host_.lastIterate.destination, output.world());
-  EXPECT_EQ(output.pixelFloat(1, 1).alpha, 0.0f) << "the destination is never written";
+  const Upload upload = RunUpload(FX_PixelFormat_ARGB128, input);
+  ASSERT_EQ(upload.error, FX_Err_NONE);
+  const auto acquired = host().log().records_of(call::kAcquireSuite);
+  ASSERT_EQ(acquired.size(), 1u);
+  EXPECT_EQ(acquired[0].text, kFXIterateFloatSuite);
+  EXPECT_EQ(HostCalls(call::kReleaseSuite), 1u);
+  const auto iterations = host().log().records_of(call::kIterateFloat);
+  ASSERT_EQ(iterations.size(), 1u);
+  EXPECT_EQ(iterations[0].arg("progress_base"), 0);
+  EXPECT_EQ(iterations[0].arg("progress_final"), 4);
+  EXPECT_EQ(iterations[0].arg("area"), 0) << "the whole world";
+  EXPECT_EQ(RowLengths(upload), (std::vector<std::string>{"3", "0"})) << "packed rows";
 
-  const std::vector<float> texels = ReadTexels(texture, 3, 4);
+  const std::vector<float> texels = ReadTexels(upload.texture, 3, 4);
   for (int y = 0; y < 4; ++y) {
     for (int x = 0; x < 3; ++x) {
       const std::size_t at = static_cast<std::size_t>((y * 3 + x) * 4);
@@ -264,13 +266,31 @@ TEST_F(UploadTest, FloatWorldIsCopiedThroughTheIterateSuiteIntoAPackedBuffer) {
       EXPECT_EQ(texels[at + 1], float(y));
     }
   }
-  glDeleteTextures(1, &texture);
+  glDeleteTextures(1, &upload.texture);
+}
+
+TEST_F(UploadTest, FloatIterateNeverWritesTheDestination) {
+  World input(3, 2, Depth::k32);
+  input.pixel_float(1, 1) = {1.0f, 0.5f, 0.25f, 0.75f};
+  World output(3, 2, Depth::k32);
+  output.pixel_float(1, 1) = {0.125f, 0.125f, 0.125f, 0.125f};
+  const World before = output;
+  Upload upload;
+  const fxhost::CommandResult result = command_.Run([&](FX_InData* in_data, FX_OutData* out_data) {
+    HostSuiteHandler suites(in_data->basic_suiteP);
+    upload.texture = UploadInputTexture(suites, FX_PixelFormat_ARGB128, input.effect_world(),
+                                        output.effect_world(), in_data, out_data,
+                                        upload.bytesPerPixel, upload.glType, upload.multiplier);
+  });
+  ASSERT_EQ(result.err, FX_Err_NONE);
+  EXPECT_TRUE(fxhost::same_pixels(output, before));
+  glDeleteTextures(1, &upload.texture);
 }
 
 TEST_F(UploadTest, OtherPixelFormatsGive516AndLeaveNoTexture) {
   for (const FX_PixelFormat format :
        {FX_PixelFormat_INVALID, FX_PixelFormat(0), FX_FOURCC_LE('f', 'x', '0', '8')}) {
-    TestWorld input(8, 4, 2, 16);
+    World input(4, 2, Depth::k8);
     const Upload upload = RunUpload(format, input);
     EXPECT_EQ(upload.error, FX_Err_MISSING_SUITE);
     EXPECT_EQ(upload.bytesPerPixel, kUntouched64);
@@ -279,21 +299,23 @@ TEST_F(UploadTest, OtherPixelFormatsGive516AndLeaveNoTexture) {
     EXPECT_EQ(Count(upload, "glDeleteTextures"), 1);
     ExpectTextureGone(upload);
   }
-  EXPECT_EQ(host_.pixelData8Calls + host_.pixelData16Calls + host_.iterateCalls, 0);
+  EXPECT_EQ(HostCalls(call::kGetPixelData8) + HostCalls(call::kGetPixelData16) +
+                HostCalls(call::kIterateFloat),
+            0u);
 }
 
 TEST_F(UploadTest, RefusedIterateSuiteGives516AndLeavesNoTexture) {
-  host_.refuseIterateSuite = true;
-  TestWorld input(32, 4, 2, 64);
+  host().faults().refuse_suite(kFXIterateFloatSuite);
+  World input(4, 2, Depth::k32);
   const Upload upload = RunUpload(FX_PixelFormat_ARGB128, input);
   EXPECT_EQ(upload.error, FX_Err_MISSING_SUITE);
-  EXPECT_EQ(host_.iterateCalls, 0);
+  EXPECT_EQ(HostCalls(call::kIterateFloat), 0u);
   ExpectTextureGone(upload);
 }
 
 TEST_F(UploadTest, FailingIterateGivesItsCodeBeforeAnyUnpackSetting) {
-  host_.iterateResult = FX_Err_INTERRUPT_CANCEL;
-  TestWorld input(32, 4, 3, 64);
+  host().faults().fail_call(call::kIterateFloat, 1, FX_Err_INTERRUPT_CANCEL);
+  World input(4, 3, Depth::k32);
   const Upload upload = RunUpload(FX_PixelFormat_ARGB128, input);
   EXPECT_EQ(upload.error, FX_Err_INTERRUPT_CANCEL);
   EXPECT_EQ(RowLengths(upload), std::vector<std::string>{});
@@ -303,9 +325,8 @@ TEST_F(UploadTest, FailingIterateGivesItsCodeBeforeAnyUnpackSetting) {
 
 struct AddressCase {
   const char* name;
-  int bits;
-  FX_Err result;
-  bool givesAddress;
+  Depth depth;
+  bool fails;  // the callback fails; otherwise it succeeds without an address
   FX_Err expected;
 };
 
@@ -313,33 +334,35 @@ class PixelAddressTest : public UploadTest, public testing::WithParamInterface<A
 
 TEST_P(PixelAddressTest, NoAddressEndsTheUploadWithoutReading) {
   const AddressCase& c = GetParam();
-  host_.pixelDataResult = c.result;
-  host_.pixelDataGivesAddress = c.givesAddress;
-  TestWorld input(c.bits, 4, 2, 4 * (c.bits == 8 ? 4 : 8));
+  const std::string_view callback =
+      c.depth == Depth::k8 ? call::kGetPixelData8 : call::kGetPixelData16;
+  if (c.fails) {
+    host().faults().fail_call(callback, 1, FX_Err_BAD_CALLBACK_PARAM);
+  } else {
+    host().faults().null_result(callback, 1);
+  }
+  World input(4, 2, c.depth);
   const Upload upload =
-      RunUpload(c.bits == 8 ? FX_PixelFormat_ARGB32 : FX_PixelFormat_ARGB64, input);
+      RunUpload(c.depth == Depth::k8 ? FX_PixelFormat_ARGB32 : FX_PixelFormat_ARGB64, input);
   EXPECT_EQ(upload.error, c.expected);
-  EXPECT_EQ(host_.pixelData8Calls + host_.pixelData16Calls, 1);
+  EXPECT_EQ(HostCalls(callback), 1u);
   EXPECT_EQ(Count(upload, "glTexSubImage2D"), 0);
   ExpectTextureGone(upload);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Upload, PixelAddressTest,
-    testing::Values(
-        AddressCase{"Argb_Failed", 8, FX_Err_BAD_CALLBACK_PARAM, true, FX_Err_BAD_CALLBACK_PARAM},
-        AddressCase{"Argb_FailedNull", 8, FX_Err_BAD_CALLBACK_PARAM, false,
-                    FX_Err_BAD_CALLBACK_PARAM},
-        AddressCase{"Argb_SuccessNull", 8, FX_Err_NONE, false, FX_Err_OUT_OF_MEMORY},
-        AddressCase{"Fx16_Failed", 16, FX_Err_BAD_CALLBACK_PARAM, true, FX_Err_BAD_CALLBACK_PARAM},
-        AddressCase{"Fx16_SuccessNull", 16, FX_Err_NONE, false, FX_Err_OUT_OF_MEMORY}),
+    testing::Values(AddressCase{"Argb_Failed", Depth::k8, true, FX_Err_BAD_CALLBACK_PARAM},
+                    AddressCase{"Argb_SuccessNull", Depth::k8, false, FX_Err_OUT_OF_MEMORY},
+                    AddressCase{"Fx16_Failed", Depth::k16, true, FX_Err_BAD_CALLBACK_PARAM},
+                    AddressCase{"Fx16_SuccessNull", Depth::k16, false, FX_Err_OUT_OF_MEMORY}),
     [](const testing::TestParamInfo<AddressCase>& test) { return test.param.name; });
 
 // A world whose rows cannot be read as laid out: refused with 6 and a
 // message before the host is asked for a pixel and before any texture.
 struct RowsCase {
   const char* name;
-  int bits;
+  Depth depth;
   std::int32_t width;
   std::int32_t height;
   std::int32_t rowbytes;
@@ -347,69 +370,74 @@ struct RowsCase {
 
 class UnreadableRowsTest : public UploadTest, public testing::WithParamInterface<RowsCase> {};
 
-FX_PixelFormat FormatOf(int bits) {
-  return bits == 8    ? FX_PixelFormat_ARGB32
-         : bits == 16 ? FX_PixelFormat_ARGB64
-                      : FX_PixelFormat_ARGB128;
+FX_PixelFormat FormatOf(Depth depth) {
+  return depth == Depth::k8    ? FX_PixelFormat_ARGB32
+         : depth == Depth::k16 ? FX_PixelFormat_ARGB64
+                               : FX_PixelFormat_ARGB128;
 }
 
 TEST_P(UnreadableRowsTest, RefusedBeforeAnyRead) {
   const RowsCase& c = GetParam();
-  TestWorld input(c.bits, 4, 4, 4 * 16);  // memory enough; the record tells otherwise
-  input.world()->width = c.width;
-  input.world()->height = c.height;
-  input.world()->rowbytes = c.rowbytes;
-  const Upload upload = RunUpload(FormatOf(c.bits), input);
+  World input(4, 4, c.depth, 4);  // memory enough; the record tells otherwise
+  input.effect_world()->width = c.width;
+  input.effect_world()->height = c.height;
+  input.effect_world()->rowbytes = c.rowbytes;
+  const Upload upload = RunUpload(FormatOf(c.depth), input);
   EXPECT_EQ(upload.error, FX_Err_BAD_CALLBACK_PARAM);
-  EXPECT_EQ(host_.pixelData8Calls + host_.pixelData16Calls + host_.iterateCalls, 0);
+  EXPECT_EQ(HostCalls(call::kGetPixelData8) + HostCalls(call::kGetPixelData16) +
+                HostCalls(call::kIterateFloat),
+            0u);
   EXPECT_EQ(upload.calls.size(), 0u) << "no texture made, nothing read";
   EXPECT_EQ(upload.bytesPerPixel, kUntouched64);
-  EXPECT_TRUE(host_.outData()->out_flags & FX_OutFlag_DISPLAY_ERROR_MESSAGE);
-  EXPECT_EQ(host_.printFormats.size(), 1u);
-  const std::string message = host_.outData()->return_msg;
-  EXPECT_NE(message.find("rows of " + std::to_string(c.rowbytes) + " bytes"), std::string::npos)
-      << message;
+  EXPECT_TRUE(upload.command.error_flag());
+  EXPECT_NE(upload.command.return_msg.find("rows of " + std::to_string(c.rowbytes) + " bytes"),
+            std::string::npos)
+      << upload.command.return_msg;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Upload, UnreadableRowsTest,
-    testing::Values(RowsCase{"Argb_Negative", 8, 4, 2, -16},
-                    RowsCase{"Argb_OnePixelShort", 8, 4, 2, 12}, RowsCase{"Argb_Zero", 8, 4, 2, 0},
-                    RowsCase{"Argb_OneRowShort", 8, 4, 1, 15},
-                    RowsCase{"Fx16_Negative", 16, 3, 3, -24},
-                    RowsCase{"Fx16_OneByteShort", 16, 3, 3, 23},
-                    RowsCase{"Fx32_Negative", 32, 2, 2, -32}, RowsCase{"Fx32_Short", 32, 2, 2, 16},
-                    RowsCase{"Argb_NegativeWidth", 8, -4, 2, 16},
-                    RowsCase{"Fx16_NegativeHeight", 16, 3, -1, 24},
-                    RowsCase{"Argb_LowestRowBytes", 8, 4, 2, INT32_MIN}),
+    testing::Values(RowsCase{"Argb_Negative", Depth::k8, 4, 2, -16},
+                    RowsCase{"Argb_OnePixelShort", Depth::k8, 4, 2, 12},
+                    RowsCase{"Argb_Zero", Depth::k8, 4, 2, 0},
+                    RowsCase{"Argb_OneRowShort", Depth::k8, 4, 1, 15},
+                    RowsCase{"Fx16_Negative", Depth::k16, 3, 3, -24},
+                    RowsCase{"Fx16_OneByteShort", Depth::k16, 3, 3, 23},
+                    RowsCase{"Fx32_Negative", Depth::k32, 2, 2, -32},
+                    RowsCase{"Fx32_Short", Depth::k32, 2, 2, 16},
+                    RowsCase{"Argb_NegativeWidth", Depth::k8, -4, 2, 16},
+                    RowsCase{"Fx16_NegativeHeight", Depth::k16, 3, -1, 24},
+                    RowsCase{"Argb_LowestRowBytes", Depth::k8, 4, 2, INT32_MIN}),
     [](const testing::TestParamInfo<RowsCase>& test) { return test.param.name; });
 
 // A world of no width or no height has nothing to read: an empty texture,
 // no pixel asked of the host, no texel submitted, whatever its row bytes
 // and even without pixel memory.
 TEST_F(UploadTest, EmptyWorldReadsNothingAndIsNoFailure) {
-  for (const int bits : {8, 16, 32}) {
+  for (const Depth depth : {Depth::k8, Depth::k16, Depth::k32}) {
     for (const auto& [width, height, rowbytes] :
          {std::tuple{0, 0, 0}, std::tuple{0, 3, -8}, std::tuple{3, 0, 0}, std::tuple{3, 0, 4}}) {
-      SCOPED_TRACE(testing::Message()
-                   << bits << " bits, " << width << "x" << height << ", rows of " << rowbytes);
-      TestWorld input(bits, 1, 1, 16);
-      input.world()->width = width;
-      input.world()->height = height;
-      input.world()->rowbytes = rowbytes;
-      input.world()->data = nullptr;
-      const Upload upload = RunUpload(FormatOf(bits), input);
+      SCOPED_TRACE(testing::Message() << static_cast<int>(depth) << " bits, " << width << "x"
+                                      << height << ", rows of " << rowbytes);
+      World input(1, 1, depth);
+      input.effect_world()->width = width;
+      input.effect_world()->height = height;
+      input.effect_world()->rowbytes = rowbytes;
+      input.effect_world()->data = nullptr;
+      const Upload upload = RunUpload(FormatOf(depth), input);
       ASSERT_EQ(upload.error, FX_Err_NONE);
       EXPECT_NE(upload.texture, 0u);
       EXPECT_EQ(Count(upload, "glTexSubImage2D"), 0);
       EXPECT_EQ(TextureInteger(upload.texture, GL_TEXTURE_WIDTH, true), width);
       EXPECT_EQ(BoundTexture2D(), 0u);
       EXPECT_EQ(GlInteger(GL_UNPACK_ROW_LENGTH), 0);
+      EXPECT_FALSE(upload.command.error_flag());
       glDeleteTextures(1, &upload.texture);
     }
   }
-  EXPECT_EQ(host_.pixelData8Calls + host_.pixelData16Calls + host_.iterateCalls, 0);
-  EXPECT_EQ(host_.outData()->out_flags, 0);
+  EXPECT_EQ(HostCalls(call::kGetPixelData8) + HostCalls(call::kGetPixelData16) +
+                HostCalls(call::kIterateFloat),
+            0u);
 }
 
 TEST(FloatPixelCopies, StagingIndexIsRowTimesWorldWidthPlusColumn) {

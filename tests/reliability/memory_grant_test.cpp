@@ -14,7 +14,6 @@
 // the stage there, so that the other block is asked for while the first one
 // is held, whatever the threads' timing. A block that is refused never
 // reaches the gate: its render ends before the GPU stage.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -28,8 +27,8 @@
 #include <vector>
 
 #include "Host.h"
+#include "ModuleProbe.h"
 #include "ProxyModule.h"
-#include "TestProbe.h"
 #include "WorldOps.h"
 
 namespace {
@@ -55,17 +54,6 @@ std::int64_t ResidentBytes() {
   return read == 2 ? static_cast<std::int64_t>(resident) * sysconf(_SC_PAGESIZE) : -1;
 }
 
-SnoozleTestProbe ReadProbe() {
-  SnoozleTestProbe probe{};
-  void* library = dlopen(SNOOZLE_MODULE_PATH, RTLD_NOW | RTLD_NOLOAD);
-  if (library == nullptr) return probe;
-  const auto read =
-      reinterpret_cast<SnoozleReadTestProbeFunc>(dlsym(library, "SnoozleReadTestProbe"));
-  if (read != nullptr) read(&probe);
-  dlclose(library);
-  return probe;
-}
-
 class MemoryGrantTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -82,7 +70,8 @@ class MemoryGrantTest : public ::testing::Test {
     host_->set_param("Memory Usage (GB)", 1);
     const std::string machine = std::to_string(ResidentBytes() + 5 * kGiB / 2);
     ASSERT_EQ(setenv(kMachineVariable, machine.c_str(), 1), 0);
-    before_ = ReadProbe();
+    probe_ = std::make_unique<ModuleProbe>(SNOOZLE_MODULE_PATH);
+    before_ = probe_->Read();
   }
 
   void TearDown() override {
@@ -106,7 +95,7 @@ class MemoryGrantTest : public ::testing::Test {
 
   // Render blocks and leak blocks written since the case started.
   std::pair<std::uint64_t, std::uint64_t> BlocksWritten() const {
-    const SnoozleTestProbe now = ReadProbe();
+    const SnoozleTestProbe now = probe_->Read();
     return {now.renderBlocks - before_.renderBlocks, now.leakBlocks - before_.leakBlocks};
   }
 
@@ -114,6 +103,7 @@ class MemoryGrantTest : public ::testing::Test {
 
  private:
   std::unique_ptr<Host> host_;
+  std::unique_ptr<ModuleProbe> probe_;
   SnoozleTestProbe before_{};
 };
 
