@@ -87,9 +87,9 @@ void RenderThreads(benchmark::State& state, int threads) {
   bool forward = true;
   for (auto _ : state) {
     const auto manyFrames = [&] {
-      const double cpuStart = bench::ProcessCpuSeconds();
+      const double cpuStart = process_stats::ProcessCpuSeconds();
       many.push_back(SecondsOf([&] { renderOn(threads); }));
-      cpu += bench::ProcessCpuSeconds() - cpuStart;
+      cpu += process_stats::ProcessCpuSeconds() - cpuStart;
     };
     const auto oneFrame = [&] { one.push_back(SecondsOf([&] { renderOn(1); })); };
     const auto plain = [&] {

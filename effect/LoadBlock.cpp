@@ -27,7 +27,7 @@ void WriteLoadBlock(double* block, std::int64_t count, BlockContent content) {
   MemoryBarrier(block);
 #if SNOOZLE_TEST_HOOKS
   if (content == BlockContent::kZeros) {
-    load_counters::AddRenderBlock(count);
+    load_counters::AddRenderBlock(block, count);
   } else {
     load_counters::AddLeakBlock(block, count);
   }

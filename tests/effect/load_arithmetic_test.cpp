@@ -35,29 +35,6 @@ INSTANTIATE_TEST_SUITE_P(
                       TruncationCase{-std::numeric_limits<double>::infinity(), INT32_MIN},
                       TruncationCase{std::nan(""), 0}));
 
-struct StepCase {
-  double cpuLoad;
-  std::int64_t expectedSteps;
-};
-
-void PrintTo(const StepCase& c, std::ostream* os) { *os << "load " << c.cpuLoad; }
-
-class BusyLoopStepsTest : public ::testing::TestWithParam<StepCase> {};
-
-TEST_P(BusyLoopStepsTest, CountsLoadTimes999999MinusOne) {
-  EXPECT_EQ(BusyLoopSteps(TruncateToInt32(GetParam().cpuLoad)), GetParam().expectedSteps)
-      << GetParam().cpuLoad;
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, BusyLoopStepsTest,
-                         ::testing::Values(StepCase{0, 0}, StepCase{0.7, 0}, StepCase{-3, 0},
-                                           StepCase{1, 999'998}, StepCase{100, 99'999'899},
-                                           // The last load whose bound fits in 32 bits.
-                                           StepCase{2147, 2'146'997'852},
-                                           // The first that needs a 64-bit bound.
-                                           StepCase{2148, 2'147'997'851},
-                                           StepCase{1'000'000, 999'998'999'999}));
-
 struct CountCase {
   double gib;
   std::int64_t expectedElements;

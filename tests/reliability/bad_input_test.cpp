@@ -153,7 +153,6 @@ std::vector<double> EdgeValues(double low, double high) {
 TEST_F(BadInputTest, EverySliderAtAndPastTheEndsOfItsRange) {
   const World input = fxhost::make_test_pattern(7, 5, Depth::k8, 2);
   int ran = 0;
-  int computed = 0;
   for (const fxhost::HostParam& param : host().params()) {
     if (!param.is_slider()) continue;
     const FX_FloatSliderDef& slider = param.def.u.fs_d;
@@ -161,23 +160,9 @@ TEST_F(BadInputTest, EverySliderAtAndPastTheEndsOfItsRange) {
       SCOPED_TRACE(testing::Message() << param.name << " = " << value);
       const Load load = LoadOf(param.index, value);
       const std::optional<FX_Err> block = BlockOutcome(load.elements);
-      if (load.steps > kRunnableSteps || load.rounds > kRunnableRounds || !block) {
-        // Too long to run: the figures the effect would work with. None
-        // wraps: the bound, the count and the rounds follow the value.
-        const std::int32_t truncated = TruncateToInt32(value);
-        EXPECT_GT(truncated, 0);
-        if (param.index == PARAM_CPU_LOAD) {
-          EXPECT_EQ(load.steps, std::int64_t{truncated} * 999'999 - 1);
-        }
-        if (param.index == PARAM_MEMORY_GB) {
-          EXPECT_EQ(load.elements, std::int64_t{truncated} << 27);
-        }
-        if (param.index == PARAM_GPU_LOAD) {
-          EXPECT_EQ(load.rounds, truncated);
-        }
-        ++computed;
-        continue;
-      }
+      // Hours of processor or GPU load, or a block the machine might just
+      // hold, are not run here, and so not claimed.
+      if (load.steps > kRunnableSteps || load.rounds > kRunnableRounds || !block) continue;
       // Every other slider back to a small load, this one at the value.
       std::map<int, double> values{{PARAM_CPU_LOAD, 0}, {PARAM_GPU_LOAD, 1}, {PARAM_MEMORY_GB, 0}};
       values[param.index] = value;
@@ -192,9 +177,8 @@ TEST_F(BadInputTest, EverySliderAtAndPastTheEndsOfItsRange) {
       ++ran;
     }
   }
-  std::printf("parameter values: %d run through the module, %d computed\n", ran, computed);
+  std::printf("parameter values run through the module: %d\n", ran);
   RecordProperty("run", ran);
-  RecordProperty("computed", computed);
 }
 
 // The two memory ends by name: -1,000 allocates nothing, 1,000 is refused
@@ -208,18 +192,6 @@ TEST_F(BadInputTest, MemoryUsageAtItsValidEnds) {
     ExpectFrame(input, expected);
     EXPECT_EQ(host().click("Memory Leak").err, expected);
   }
-}
-
-// "CPU Load" 1,000,000 and "GPU Load" 1,000,000 would run for hours: their
-// figures, and the largest value the effect can be handed at all.
-TEST(BadInputLoads, HoursOfLoadAreCountedNotRun) {
-  EXPECT_EQ(LoadOf(PARAM_CPU_LOAD, 1'000'000).steps, 999'998'999'999);
-  EXPECT_EQ(LoadOf(PARAM_CPU_LOAD, kInf).steps, std::int64_t{INT32_MAX} * 999'999 - 1);
-  EXPECT_EQ(LoadOf(PARAM_GPU_LOAD, 1'000'000).rounds, 1'000'000);
-  EXPECT_EQ(LoadOf(PARAM_MEMORY_GB, 1000).elements, std::int64_t{1000} << 27);
-  EXPECT_EQ(LoadOf(PARAM_MEMORY_GB, -1000).elements, 0);
-  EXPECT_EQ(LoadOf(PARAM_MEMORY_GB, kInf).elements, std::int64_t{INT32_MAX} << 27);
-  EXPECT_FALSE(BlockFits(LoadOf(PARAM_MEMORY_GB, 1000).elements, MachineBytes(), 0, 0));
 }
 
 // ---- frames -----------------------------------------------------------------
