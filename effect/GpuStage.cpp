@@ -70,7 +70,7 @@ void RunGpuStage(FX_InData* in_data, FX_OutData* out_data, FX_EffectWorld* input
   GLenum glType = GL_NONE;
   float multiplier = 1.0f;
   const InputTextureScope inputTexture(UploadInputTexture(
-      suites, pixelFormat, input, output, in_data, bytesPerPixel, glType, multiplier));
+      suites, pixelFormat, input, output, in_data, out_data, bytesPerPixel, glType, multiplier));
 
   for (std::int32_t round = 0; round < gpuLoad; ++round) {
     FXGL::FXGL_AttachColorTexture(*renderData, renderData->targetTextureId);
