@@ -148,7 +148,7 @@ TEST_P(ColourPassDepthTest, HostPixelsBecomePremultipliedRgbaInPlace) {
   HostCommand command;
   GLuint input = 0;
   float multiplier = 0.0f;
-  const fxhost::CommandResult upload = command.Run([&](FX_InData* in_data, FX_OutData*) {
+  const fxhost::CommandResult upload = command.Run([&](FX_InData* in_data, FX_OutData* out_data) {
     HostSuiteHandler suites(in_data->basic_suiteP);
     std::uint64_t bytesPerPixel = 0;
     GLenum type = GL_NONE;
@@ -156,7 +156,7 @@ TEST_P(ColourPassDepthTest, HostPixelsBecomePremultipliedRgbaInPlace) {
                                   : c.depth == Depth::k16 ? FX_PixelFormat_ARGB64
                                                           : FX_PixelFormat_ARGB128;
     input = UploadInputTexture(suites, format, world.effect_world(), output.effect_world(), in_data,
-                               bytesPerPixel, type, multiplier);
+                               out_data, bytesPerPixel, type, multiplier);
   });
   ASSERT_EQ(upload.err, FX_Err_NONE);
   textures_.push_back(input);
