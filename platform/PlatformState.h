@@ -50,10 +50,12 @@ struct WindowClass {
   int liveWindows = 0;
 };
 
+#if SNOOZLE_TEST_HOOKS
 struct FaultRule {
   int failAt = 0;  // the call count at which it fails
   bool fromThenOn = false;
 };
+#endif
 
 struct State {
   std::mutex mutex;
@@ -72,10 +74,12 @@ struct State {
       foreignDeviceContexts;
   unsigned nextAtom = 0;
 
+#if SNOOZLE_TEST_HOOKS
   std::map<std::string, int> calls;
   bool recordingCalls = false;
   std::vector<std::string> callLog;
   std::map<std::string, FaultRule> faults;
+#endif
   std::string wglExtensions;
 };
 
