@@ -93,6 +93,12 @@ std::string DefaultWglExtensions() {
 }
 
 bool EnterCall(State& state, const char* function) {
+  if (state.callObserver) {
+    const auto observer = state.callObserver;
+    state.mutex.unlock();
+    observer(function);
+    state.mutex.lock();
+  }
   const int count = ++state.calls[function];
   if (state.recordingCalls) {
     state.callLog.emplace_back(function);
