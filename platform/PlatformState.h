@@ -17,7 +17,7 @@
 #include "Win32Platform.h"
 
 struct PlatformWindow {
-  std::string classKey;  // key of its class in State::classes
+  std::string classKey;     // key of its class in State::classes
   std::thread::id creator;  // the only thread that may destroy it
   std::string title;
   int width = 0;
