@@ -30,6 +30,8 @@ FX_Err GlobalSetup(FX_InData* in_data, FX_OutData* out_data, FX_ParamDef**, FX_E
     // Opened before rendering threads can see it; kept also when the
     // opening fails, for set-down to release.
     try {
+      // Not current here once rendering threads can share with it.
+      FXGL::CurrentContextGuard opening;
       FXGL::FXGL_OpenContext(common.get(), nullptr);
     } catch (...) {
       FXGL::FXGL_ExchangeCommonData(std::move(common));

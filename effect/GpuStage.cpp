@@ -62,8 +62,10 @@ void OpenThreadContext(FX_InData* in_data, FX_OutData* out_data,
 void RunGpuStage(FX_InData* in_data, FX_OutData* out_data, FX_EffectWorld* input,
                  FX_EffectWorld* output, std::int32_t gpuLoad, HostSuiteHandler& suites) {
   // Declared in the reverse of the order they are undone: the input texture
-  // and the hold on OpenGL go first, then the render data's pointer, then
-  // the guard restores the host's context, then the suite is released.
+  // and the hold on OpenGL go first, then the host's context is made
+  // current again, then the render data's pointer goes, then the first
+  // guard restores what a teardown here changed, then the suite is
+  // released.
   ScopedHostSuite<FX_WorldSuite2> worldSuite(in_data, out_data, kFXWorldSuite,
                                              kFXWorldSuiteVersion2);
   FX_PixelFormat pixelFormat = FX_PixelFormat_INVALID;
@@ -72,6 +74,12 @@ void RunGpuStage(FX_InData* in_data, FX_OutData* out_data, FX_EffectWorld* input
   // What records released on other threads left for this one.
   FXGL::FXGL_ReleasePendingWindows();
   std::shared_ptr<FXGL::FXGL_EffectRenderData> renderData = FXGL::AcquireThreadRenderData();
+  // Gives the thread its previous context back before the render data is
+  // let go: the registry may then hold its last reference, and a set-down
+  // on another thread destroys it there at once, which needs its context
+  // current on no other thread. Should this thread be the last holder,
+  // the first guard restores once more after the record's teardown.
+  FXGL::CurrentContextGuard releaseBeforeLettingGo;
 
   if (!renderData->contextReady) {
     OpenThreadContext(in_data, out_data, *renderData);

@@ -1,8 +1,15 @@
 // The concurrency cases against the module's code linked into this test,
 // where the platform's counts see every context, window, class and device
 // context the effect makes; see ConcurrencyCases.h.
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
 #include "BindingStates.h"
 #include "ConcurrencyCases.h"
+#include "GL_base.h"
 
 extern "C" FX_Err EntryPointFunc(FX_Cmd cmd, FX_InData* in_data, FX_OutData* out_data,
                                  FX_ParamDef* params[], FX_EffectWorld* output, void* extra);
@@ -39,6 +46,75 @@ TEST(TwoPlatformCopies, EachCopysContextsAreTheirOwnToGlbinding) {
   fxhost::Host inProcess(fxhost::Module::in_process(EntryPointFunc, SNOOZLE_MODULE_PATH));
   renderOnAThread(inProcess);
   EXPECT_EQ(FXGL::BindingStateCapacity(), capacity);
+}
+
+// A thread's first frame opens its context from the common record while
+// global set-down, on another thread, releases that record: the thread is
+// held inside its opening (at the first platform call of its hidden
+// window) until the set-down has returned. The opening keeps its own hold
+// on the record, so it shares with a context that still exists and the
+// frame succeeds; the record dies at the end of the opening, on the
+// rendering thread, and its window waits for this thread, which made it.
+TEST(CommonRecord, SetDownWhileAThreadOpensItsContextLeavesTheOpeningItsRecord) {
+  platform_hooks::Reset();
+  FXGL::FXGL_ReleasePendingWindows();
+  const platform_hooks::LiveObjects before = platform_hooks::CountLiveObjects();
+  {
+    fxhost::Host host(fxhost::Module::in_process(EntryPointFunc, SNOOZLE_MODULE_PATH));
+    ASSERT_TRUE(host.global_setup().ok());
+    ASSERT_TRUE(host.params_setup().ok());
+    host.set_param("CPU Load", 0);
+    host.set_param("GPU Load", 1);
+    const std::thread::id renderer = host.thread(0).id();
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+    bool release = false;
+    platform_hooks::ObserveCalls([&](const std::string& function) {
+      if (function != "RegisterClassExA" || std::this_thread::get_id() != renderer) return;
+      std::unique_lock lock(mutex);
+      if (held) return;
+      held = true;
+      changed.notify_all();
+      changed.wait(lock, [&] { return release; });
+    });
+    const fxhost::World input = fxhost::make_test_pattern(8, 8, fxhost::Depth::k8, 3);
+    fxhost::World output(8, 8, fxhost::Depth::k8, 3);
+    std::optional<fxhost::FrameResult> frame;
+    std::future<void> rendered =
+        host.thread(0).post([&] { frame = host.render_frame(input, output); });
+    {
+      std::unique_lock lock(mutex);
+      ASSERT_TRUE(changed.wait_for(lock, std::chrono::minutes(2), [&] { return held; }));
+    }
+    EXPECT_TRUE(host.global_setdown().ok());
+    {
+      std::lock_guard lock(mutex);
+      release = true;
+    }
+    changed.notify_all();
+    rendered.get();
+    platform_hooks::ObserveCalls(nullptr);
+
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_TRUE(frame->ok()) << frame->failed_or_last().return_msg;
+    EXPECT_TRUE(fxhost::same_pixels(output, input));
+    // Left: the thread's render data (not in the registry, held by nobody:
+    // it died at the frame's end on its own thread), nothing of it; the
+    // common record's window and class, which only this thread may
+    // destroy. Its context and device context are gone.
+    platform_hooks::LiveObjects expected = before;
+    expected.windows += 1;
+    expected.classes += 1;
+    EXPECT_EQ(platform_hooks::CountLiveObjects(), expected);
+    // This thread's next command releases them.
+    ASSERT_TRUE(host.global_setup().ok());
+    EXPECT_TRUE(host.global_setdown().ok());
+    EXPECT_EQ(platform_hooks::CountLiveObjects(), before);
+  }
+  FXGL::FXGL_ReleasePendingWindows();
+  EXPECT_EQ(platform_hooks::CountLiveObjects(), before);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -198,6 +199,54 @@ TEST_P(ConcurrencyTest, SetDownWhileEveryThreadHoldsItsRenderData) {
   // The same threads again: new render data with the new common context.
   const fxhost::RenderSummary summary = Render(input, 2 * kThreads);
   EXPECT_TRUE(summary.ok);
+  EXPECT_TRUE(summary.all_equal);
+  EXPECT_TRUE(host().global_setdown().ok());
+  ExpectEverythingReleased(kThreads);
+  ASSERT_TRUE(host().global_setup().ok());
+}
+
+// Rendering threads start their first frames while global set-down and
+// set-up follow each other on this thread. Each frame renders, or finds no
+// common context to share and fails with 4 and its message; none races on
+// the common record, none touches a record another thread released. The
+// threads then render again, and set-down leaves only their windows.
+TEST_P(ConcurrencyTest, FirstFramesWhileSetDownAndSetUpRepeat) {
+  constexpr int kCycles = 6;
+  constexpr int kFramesEach = 6;
+  const World input = fxhost::make_test_pattern(12, 7, Depth::k8, 1);
+  std::mutex mutex;
+  int rendered = 0;
+  int refused = 0;
+  std::vector<std::string> unexpected;
+  std::vector<std::future<void>> done;
+  for (int t = 0; t < kThreads; ++t) {
+    done.push_back(host().thread(t).post([&] {
+      World output(12, 7, Depth::k8, 1);
+      for (int frame = 0; frame < kFramesEach; ++frame) {
+        const fxhost::FrameResult result = host().render_frame(input, output, frame);
+        const fxhost::CommandResult& last = result.failed_or_last();
+        std::lock_guard lock(mutex);
+        if (result.ok()) {
+          ++rendered;
+        } else if (last.err == FX_Err_OUT_OF_MEMORY && last.error_flag() &&
+                   last.return_msg.rfind("No OpenGL context to share", 0) == 0) {
+          ++refused;
+        } else {
+          unexpected.push_back(std::to_string(last.err) + ": " + last.return_msg);
+        }
+      }
+    }));
+  }
+  for (int cycle = 0; cycle < kCycles; ++cycle) {
+    EXPECT_TRUE(host().global_setdown().ok());
+    EXPECT_TRUE(host().global_setup().ok());
+  }
+  for (auto& f : done) f.get();
+  EXPECT_EQ(unexpected, std::vector<std::string>{});
+  EXPECT_EQ(rendered + refused, kThreads * kFramesEach);
+
+  const fxhost::RenderSummary summary = Render(input, kThreads);
+  EXPECT_TRUE(summary.ok) << summary.first_failure.failed_or_last().return_msg;
   EXPECT_TRUE(summary.all_equal);
   EXPECT_TRUE(host().global_setdown().ok());
   ExpectEverythingReleased(kThreads);
