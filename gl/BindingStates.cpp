@@ -111,6 +111,8 @@ int ProvidedBindingContexts() {
 
 int BindingStateCapacity() { return StateAccess::s_maxpos + 1; }
 
+int CurrentBindingPosition() { return StateAccess::CurrentPosition(); }
+
 void UseBindingContext(glbinding::ContextHandle context) {
   Registrations& registrations = GetRegistrations();
   {

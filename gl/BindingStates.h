@@ -33,6 +33,9 @@ int ProvidedBindingContexts();
 // them.
 int BindingStateCapacity();
 
+// The position of the glbinding state the calling thread uses now.
+int CurrentBindingPosition();
+
 // Points glbinding at the context on the calling thread, registering it
 // first when the module has not met it before: on the first registration
 // of this module copy, states are provided for ProvidedBindingContexts()
