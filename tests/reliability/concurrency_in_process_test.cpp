@@ -13,6 +13,7 @@
 #include "BindingStates.h"
 #include "ConcurrencyCases.h"
 #include "GL_base.h"
+#include "GlObjectCounter.h"
 
 extern "C" FX_Err EntryPointFunc(FX_Cmd cmd, FX_InData* in_data, FX_OutData* out_data,
                                  FX_ParamDef* params[], FX_EffectWorld* output, void* extra);
@@ -112,6 +113,38 @@ TEST(BindingStates, GrowOnlyWhileNoThreadIsInsideOpenGl) {
   EXPECT_TRUE(host.global_setdown().ok());
   EXPECT_EQ(host.findings(), std::vector<std::string>{});
   proxy::Reset();
+}
+
+// A GPU stage whose context cannot be made current on its thread draws
+// nothing: its OpenGL calls would reach the host's context, current there.
+// The frame fails with 4; the next one renders.
+TEST(GpuStage, ContextThatCannotBeMadeCurrentFailsTheFrameAndMakesNothing) {
+  GlObjectCounter objects;
+  fxhost::HostOptions options;
+  options.own_gl_context = true;
+  fxhost::Host host(fxhost::Module::in_process(EntryPointFunc, SNOOZLE_MODULE_PATH), options);
+  ASSERT_TRUE(host.global_setup().ok());
+  ASSERT_TRUE(host.params_setup().ok());
+  host.set_param("CPU Load", 0);
+  host.set_param("GPU Load", 1);
+  const fxhost::World input = fxhost::make_test_pattern(8, 8, fxhost::Depth::k8, 3);
+  fxhost::World output(8, 8, fxhost::Depth::k8, 3);
+  const auto render = [&] {
+    return host.on_thread(0, [&] { return host.render_frame(input, output); });
+  };
+  ASSERT_TRUE(render().ok());
+
+  const std::int64_t made = objects.made();
+  platform_hooks::FailCall("wglMakeCurrent", 1);
+  const fxhost::FrameResult failed = render();
+  platform_hooks::Reset();
+  EXPECT_EQ(failed.render.err, FX_Err_OUT_OF_MEMORY);
+  EXPECT_TRUE(fxhost::same_pixels(output, input));
+  EXPECT_EQ(objects.made(), made) << "objects made in whatever context the thread had";
+  EXPECT_EQ(host.findings(), std::vector<std::string>{}) << "the host's context current again";
+
+  EXPECT_TRUE(render().ok());
+  EXPECT_TRUE(host.global_setdown().ok());
 }
 
 // A thread's first frame opens its context from the common record while
