@@ -77,15 +77,14 @@ struct Registrations {
   int nextPosition = 0;
 };
 
-StatesLock& GetStatesLock() {
-  static StatesLock lock;
-  return lock;
-}
+// Made before, and so destroyed after, the registry and the common data,
+// whose records switch contexts as they are destroyed at unload.
+__attribute__((init_priority(102))) StatesLock gStatesLock;
+__attribute__((init_priority(102))) Registrations gRegistrations;
 
-Registrations& GetRegistrations() {
-  static Registrations registrations;
-  return registrations;
-}
+StatesLock& GetStatesLock() { return gStatesLock; }
+
+Registrations& GetRegistrations() { return gRegistrations; }
 
 // How deep the calling thread is in BindingUseScopes.
 thread_local constinit int tUseDepth = 0;
