@@ -457,7 +457,7 @@ TEST_F(OpenContextTest, DiagnosticsOfConcurrentThreadsAreNeverSplit) {
   ASSERT_GE(pieces.size(), 4u) << "a report, an error line, and at least two build messages";
 
   constexpr int kThreads = 12;
-  constexpr int kRepeats = 15;
+  constexpr int kRepeats = 40;
   ::testing::internal::CaptureStdout();
   std::vector<std::thread> threads;
   std::vector<std::unique_ptr<FXGL_EffectRenderData>> records(kThreads);
