@@ -101,8 +101,8 @@ HGLRC FXGL_CreateRenderContext(HDC deviceContext, HGLRC shareContext);
 void FXGL_PrintContextInfo();
 
 extern std::atomic<std::int32_t> gWindowClassCounter;
-extern PFNWGLGETEXTENSIONSSTRINGARBPROC gGetExtensionsStringARB;
-extern PFNWGLCREATECONTEXTATTRIBSARBPROC gCreateContextAttribsARB;
+extern std::atomic<PFNWGLGETEXTENSIONSSTRINGARBPROC> gGetExtensionsStringARB;
+extern std::atomic<PFNWGLCREATECONTEXTATTRIBSARBPROC> gCreateContextAttribsARB;
 
 // ---- hidden windows ---------------------------------------------------------
 // A number for the calling thread that no other thread of the process ever

@@ -14,8 +14,8 @@
 namespace FXGL {
 
 std::atomic<std::int32_t> gWindowClassCounter{0};
-PFNWGLGETEXTENSIONSSTRINGARBPROC gGetExtensionsStringARB = nullptr;
-PFNWGLCREATECONTEXTATTRIBSARBPROC gCreateContextAttribsARB = nullptr;
+std::atomic<PFNWGLGETEXTENSIONSSTRINGARBPROC> gGetExtensionsStringARB{nullptr};
+std::atomic<PFNWGLCREATECONTEXTATTRIBSARBPROC> gCreateContextAttribsARB{nullptr};
 
 namespace {
 
@@ -86,18 +86,21 @@ HGLRC CreateLegacyContext(HDC deviceContext) {
   if (wglMakeCurrent(deviceContext, context.get()) == FALSE) {
     FXGL_RaiseFault(FaultPlatformCall);
   }
-  gGetExtensionsStringARB = reinterpret_cast<PFNWGLGETEXTENSIONSSTRINGARBPROC>(
+  // Each pointer is written whole and read whole: a set-up may fetch them
+  // again while rendering threads create their contexts.
+  const auto getExtensionsString = reinterpret_cast<PFNWGLGETEXTENSIONSSTRINGARBPROC>(
       wglGetProcAddress("wglGetExtensionsStringARB"));
-  if (gGetExtensionsStringARB == nullptr) {
+  gGetExtensionsStringARB = getExtensionsString;
+  if (getExtensionsString == nullptr) {
     FXGL_RaiseFault(FaultPlatformCall);
   }
-  const char* reported = gGetExtensionsStringARB(deviceContext);
+  const char* reported = getExtensionsString(deviceContext);
   const std::string extensions = reported != nullptr ? reported : "";
   if (extensions.find("WGL_ARB_create_context") != std::string::npos) {
     gCreateContextAttribsARB = reinterpret_cast<PFNWGLCREATECONTEXTATTRIBSARBPROC>(
         wglGetProcAddress("wglCreateContextAttribsARB"));
   }
-  if (gCreateContextAttribsARB == nullptr) {
+  if (gCreateContextAttribsARB.load() == nullptr) {
     FXGL_RaiseFault(FaultPlatformCall);
   }
   return context.release();
@@ -105,7 +108,8 @@ HGLRC CreateLegacyContext(HDC deviceContext) {
 
 HGLRC CreateSharingContext(HDC deviceContext, HGLRC shareContext) {
   // Sharing comes from wglShareLists alone, not from the creation.
-  PendingContext context(gCreateContextAttribsARB(deviceContext, nullptr, kContextAttributes));
+  PendingContext context(
+      gCreateContextAttribsARB.load()(deviceContext, nullptr, kContextAttributes));
   if (context.get() == nullptr) {
     FXGL_RaiseFault(FaultPlatformCall);
   }

@@ -123,8 +123,8 @@ TEST_F(OpenContextTest, CommonRecordGetsACurrentLegacyContextAndTheReport) {
   EXPECT_EQ(wglGetCurrentContext(), common->renderContext);
   EXPECT_EQ(wglGetCurrentDC(), common->deviceContext);
   EXPECT_EQ(ProfileMask() & 0x2, 0x2);
-  EXPECT_NE(gGetExtensionsStringARB, nullptr);
-  EXPECT_NE(gCreateContextAttribsARB, nullptr);
+  EXPECT_NE(gGetExtensionsStringARB.load(), nullptr);
+  EXPECT_NE(gCreateContextAttribsARB.load(), nullptr);
 
   const auto lines = Lines(report_);
   ASSERT_EQ(lines.size(), 6u) << report_;
