@@ -32,7 +32,7 @@ void Frame(benchmark::State& state, fxhost::Depth depth) {
   host.render_frame(input, output);
   host.log().clear();
   {
-    const bench::GlCallCounter counter;
+    const GlCallCounter counter;
     host.render_frame(input, output);
     state.counters["gl_calls"] = static_cast<double>(counter.Total());
   }

@@ -77,7 +77,7 @@ void GpuStageLoadZero(benchmark::State& state) {
   bool ok = render();
   state.counters["first_frame_us"] = gStageSeconds * 1e6;
   {
-    const bench::GlCallCounter counter;
+    const GlCallCounter counter;
     ok = render() && ok;
     state.counters["gl_calls_next_frame"] = static_cast<double>(counter.Total());
   }

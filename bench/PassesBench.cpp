@@ -25,9 +25,9 @@
 #include <string>
 #include <vector>
 
-#include "BareEglContext.h"
 #include "Figures.h"
 #include "GlCallCounter.h"
+#include "HeadlessGlContext.h"
 #include "ModuleHost.h"
 #include "Paired.h"
 #include "ProcessStats.h"
@@ -196,7 +196,7 @@ class PlainPasses {
 
 // Waits until the driver has run everything flushed so far, from any
 // context of the display (see above).
-void WaitForDriver(bench::BareEglContext& context) {
+void WaitForDriver(HeadlessGlContext& context) {
   context.MakeCurrent();
   glFinish();
 }
@@ -229,7 +229,7 @@ struct FrameCalls {
   double flushes = 0;
 };
 
-FrameCalls CallsOf(const bench::GlCallCounter& counter) {
+FrameCalls CallsOf(const GlCallCounter& counter) {
   return FrameCalls{
       static_cast<double>(counter.Total()), static_cast<double>(counter.Of("glDrawArrays")),
       static_cast<double>(counter.Of("glClear")), static_cast<double>(counter.Of("glFlush"))};
@@ -243,7 +243,7 @@ void Passes(benchmark::State& state, FrameSize size) {
   std::string failure;
   try {
     // The baseline's context, which also waits for the module's frames.
-    bench::BareEglContext context;
+    HeadlessGlContext context;
     context.MakeCurrent();
     PlainPasses plain(size.width, size.height);
 
@@ -271,7 +271,7 @@ void Passes(benchmark::State& state, FrameSize size) {
     ours(1);
     baseline(1);
     const auto counted = [](const auto& frame, int rounds) {
-      const bench::GlCallCounter counter;
+      const GlCallCounter counter;
       frame(rounds);
       return CallsOf(counter);
     };

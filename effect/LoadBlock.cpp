@@ -4,6 +4,7 @@
 
 #include "AvailableMemory.h"
 #include "LoadArithmetic.h"
+#include "LoadCounters.h"
 
 namespace {
 
@@ -25,6 +26,13 @@ void WriteLoadBlock(double* block, std::int64_t count, BlockContent content) {
     }
   }
   MemoryBarrier(block);
+#if SNOOZLE_TEST_HOOKS
+  if (content == BlockContent::kZeros) {
+    load_counters::AddRenderBlock(count);
+  } else {
+    load_counters::AddLeakBlock(block, count);
+  }
+#endif
 }
 
 FX_Err AllocateLoadBlock(std::int64_t count, BlockContent content,

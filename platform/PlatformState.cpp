@@ -11,6 +11,7 @@
 namespace platform_detail {
 namespace {
 
+#if SNOOZLE_TEST_HOOKS
 // Reads "name@n" items separated by commas; "name@n+" fails that call and
 // every later one. Malformed items are skipped.
 void LoadFaultsFromEnvironment(State& state) {
@@ -41,6 +42,8 @@ void LoadFaultsFromEnvironment(State& state) {
   }
 }
 
+#endif
+
 // Where this copy's context handles start. A process may hold several
 // copies of the platform (one per module built on it, and a module loaded
 // again after an unload), and glbinding keeps its state per handle for the
@@ -65,10 +68,15 @@ std::uintptr_t FirstContextHandle() {
 void InitialiseState(State& state) {
   state.lastContextHandle = FirstContextHandle();
   state.wglExtensions = DefaultWglExtensions();
+#if SNOOZLE_TEST_HOOKS
+  // The test build of a module carries its own copy of the platform, out of
+  // reach of the test driving it: it takes its settings from the
+  // environment. The shipped build reads no environment variable.
   if (const char* extensions = std::getenv("SNOOZLE_WGL_EXTENSIONS")) {
     state.wglExtensions = extensions;
   }
   LoadFaultsFromEnvironment(state);
+#endif
 }
 
 // Made at first use, so the environment is read then; destroyed when the
@@ -93,6 +101,12 @@ std::string DefaultWglExtensions() {
 }
 
 bool EnterCall(State& state, const char* function) {
+#if !SNOOZLE_TEST_HOOKS
+  // Without the test hooks nothing counts calls or makes one fail.
+  static_cast<void>(state);
+  static_cast<void>(function);
+  return false;
+#else
   if (state.callObserver) {
     const auto observer = state.callObserver;
     state.mutex.unlock();
@@ -108,6 +122,7 @@ bool EnterCall(State& state, const char* function) {
     return false;
   }
   return count == rule->second.failAt || (rule->second.fromThenOn && count > rule->second.failAt);
+#endif
 }
 
 ThreadCurrent& Current() {

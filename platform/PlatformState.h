@@ -102,8 +102,9 @@ Result NeverThrows(Result failure, Body body) noexcept {
 State& GetState();
 
 // Counts a call of the named function; true when the test hooks make this
-// call fail. The caller holds the state's mutex, which is let go while the
-// call observer runs.
+// call fail; the call observer runs first, with the state's mutex, which
+// the caller holds, let go meanwhile. Without the test hooks (the shipped
+// build) always false.
 bool EnterCall(State& state, const char* function);
 
 std::string DefaultWglExtensions();

@@ -2,9 +2,12 @@
 // WGL extension string, count calls, look behind context handles and count
 // live objects for leak checks.
 //
+// They exist in the platform's test flavour only (SNOOZLE_TEST_HOOKS 1);
+// the shipped module's copy has none of them.
+//
 // A module carries its own hidden copy of the platform, out of reach of a
 // test that drives it through a host. So the same failure and extension
-// settings are also read once, at the first platform call, from the
+// settings are also read, in the test flavour, once, at the first platform call, from the
 // environment:
 //   SNOOZLE_PLATFORM_FAULTS="wglCreateContext@2,ChoosePixelFormat@1+"
 //     fails the 2nd call of wglCreateContext and every call of

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <thread>
 
-#include "BareEglContext.h"
+#include "HeadlessGlContext.h"
 
 namespace bench {
 namespace {

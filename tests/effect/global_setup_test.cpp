@@ -7,6 +7,7 @@
 
 #include "GL_base.h"
 #include "Handlers.h"
+#include "HeadlessGlContext.h"
 #include "ModuleFolder.h"
 #include "PlatformTestHooks.h"
 
@@ -38,40 +39,6 @@ FX_Err DisposeHandle(FX_Handle handle) {
 }
 
 const FX_BasicSuite kBasicSuite{AcquireSuite, ReleaseSuite};
-
-// A context of the host's own, made with EGL directly on a pbuffer.
-class HostContext {
- public:
-  HostContext() : display_(platform_hooks::Display()) {
-    const EGLint wanted[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
-                             EGL_NONE};
-    EGLConfig config = nullptr;
-    EGLint count = 0;
-    eglChooseConfig(display_, wanted, &config, 1, &count);
-    const EGLint size[] = {EGL_WIDTH, 4, EGL_HEIGHT, 4, EGL_NONE};
-    surface_ = eglCreatePbufferSurface(display_, config, size);
-    eglBindAPI(EGL_OPENGL_API);
-    context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, nullptr);
-    eglMakeCurrent(display_, surface_, surface_, context_);
-  }
-  ~HostContext() {
-    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    eglDestroyContext(display_, context_);
-    eglDestroySurface(display_, surface_);
-  }
-  HostContext(const HostContext&) = delete;
-  HostContext& operator=(const HostContext&) = delete;
-
-  bool IsCurrent() const {
-    return eglGetCurrentContext() == context_ && eglGetCurrentSurface(EGL_DRAW) == surface_ &&
-           eglGetCurrentSurface(EGL_READ) == surface_;
-  }
-
- private:
-  EGLDisplay display_;
-  EGLSurface surface_ = EGL_NO_SURFACE;
-  EGLContext context_ = EGL_NO_CONTEXT;
-};
 
 class GlobalSetupTest : public ::testing::Test {
  protected:
@@ -174,7 +141,9 @@ TEST_F(GlobalSetupTest, FailedOpeningLeavesAnEmptyCommonDataForSetdown) {
 }
 
 TEST_F(GlobalSetupTest, HostContextIsCurrentAgainAfterEachCommand) {
-  HostContext host;
+  // A context of the host's own, on a surface of its own.
+  HeadlessGlContext host(HeadlessGlContext::Kind::kPbuffer);
+  host.MakeCurrent();
   ASSERT_TRUE(host.IsCurrent());
   ASSERT_EQ(RunSetup(), FX_Err_NONE);
   EXPECT_TRUE(host.IsCurrent());

@@ -3,14 +3,13 @@
 #include "GL_base.h"
 
 #include <glbinding/Binding.h>
-#include <glbinding/FunctionCall.h>
-#include <glbinding/callbacks.h>
 #include <glbinding/gl/gl.h>
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <sstream>
+#include <memory>
 
+#include "GlCallRecorder.h"
 #include "PlatformTestHooks.h"
 
 using namespace FXGL;
@@ -68,8 +67,8 @@ TEST(Records, StartEmpty) {
   EXPECT_EQ(record.targetHeight, 0);
 }
 
-// Opens records on real contexts and records GL calls (by glbinding's
-// after-call callback) beside the platform's own call log.
+// Opens records on real contexts and records GL calls beside the platform's
+// own call log.
 class RecordTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -77,10 +76,7 @@ class RecordTest : public ::testing::Test {
     common_ = Open(std::make_unique<FXGL_EffectCommonData>(), nullptr);
   }
   void TearDown() override {
-    glbinding::setCallbackMask(glbinding::CallbackMask::None);
-    // The mask belongs to the state of the context current now; a state
-    // recorded with another keeps it. Calls through that one reach nothing.
-    glbinding::setAfterCallback([](const glbinding::FunctionCall&) {});
+    recorder_.reset();
     common_.reset();
     platform_hooks::Reset();
     wglMakeCurrent(nullptr, nullptr);
@@ -93,29 +89,30 @@ class RecordTest : public ::testing::Test {
     ::testing::internal::GetCapturedStdout();
     return record;
   }
-  // From now on: GL calls as "name" or "name(first argument)" for the
-  // program deletions, each followed by how many platform calls preceded it.
+  // From now on: GL calls, and for each how many platform calls preceded it.
   void StartRecording() {
     platform_hooks::Reset();
     platform_hooks::RecordCalls(true);
-    glCalls_.clear();
-    glbinding::setCallbackMask(glbinding::CallbackMask::After |
-                               glbinding::CallbackMask::ParametersAndReturnValue);
-    glbinding::setAfterCallback([this](const glbinding::FunctionCall& call) {
-      std::string entry = call.function->name();
-      if (entry == "glDeleteProgram" && !call.parameters.empty()) {
-        std::ostringstream argument;
-        call.parameters[0]->printOn(argument);
-        entry += "(" + argument.str() + ")";
-      }
-      glCalls_.push_back(entry);
+    platformCallsBefore_.clear();
+    recorder_ = std::make_unique<GlCallRecorder>();
+    recorder_->setHook([this](const GlCall&) {
       platformCallsBefore_.push_back(platform_hooks::RecordedCalls().size());
     });
+  }
+  // The GL calls recorded, as "name", or "name(program)" for the program
+  // deletions.
+  std::vector<std::string> GlCalls() const {
+    std::vector<std::string> calls;
+    for (const GlCall& call : recorder_->calls()) {
+      calls.push_back(call.name == "glDeleteProgram" ? call.name + "(" + call.arguments.at(0) + ")"
+                                                     : call.name);
+    }
+    return calls;
   }
 
   platform_hooks::LiveObjects before_ = platform_hooks::CountLiveObjects();
   std::unique_ptr<FXGL_EffectCommonData> common_;
-  std::vector<std::string> glCalls_;
+  std::unique_ptr<GlCallRecorder> recorder_;
   std::vector<std::size_t> platformCallsBefore_;
 };
 
@@ -136,13 +133,14 @@ TEST_F(RecordTest, FullRenderDataIsTornDownInOrder) {
 
   StartRecording();
   render.reset();
-  EXPECT_EQ(glCalls_, (std::vector<std::string>{
-                          "glDeleteTextures", "glDeleteProgram(" + input + ")",
-                          "glDeleteProgram(" + blur + ")", "glDeleteFramebuffers",
-                          "glDeleteRenderbuffers", "glDeleteBuffers", "glDeleteVertexArrays"}));
+  const std::vector<std::string> glCalls = GlCalls();
+  EXPECT_EQ(glCalls, (std::vector<std::string>{"glDeleteTextures", "glDeleteProgram(" + input + ")",
+                                               "glDeleteProgram(" + blur + ")",
+                                               "glDeleteFramebuffers", "glDeleteRenderbuffers",
+                                               "glDeleteBuffers", "glDeleteVertexArrays"}));
   // Every GL deletion came after the record's context was made current and
   // before anything else.
-  EXPECT_EQ(platformCallsBefore_, std::vector<std::size_t>(glCalls_.size(), 1u));
+  EXPECT_EQ(platformCallsBefore_, std::vector<std::size_t>(glCalls.size(), 1u));
   EXPECT_EQ(platform_hooks::RecordedCalls(),
             (std::vector<std::string>{"wglMakeCurrent", "wglMakeCurrent", "wglDeleteContext",
                                       "ReleaseDC", "DestroyWindow", "UnregisterClassA"}));
@@ -154,7 +152,7 @@ TEST_F(RecordTest, EmptyRenderDataOnlyLeavesTheThreadWithoutAContext) {
   ASSERT_EQ(wglGetCurrentContext(), common_->renderContext);
   StartRecording();
   render.reset();
-  EXPECT_TRUE(glCalls_.empty());
+  EXPECT_TRUE(GlCalls().empty());
   // No class was registered for it, so none is unregistered.
   EXPECT_EQ(platform_hooks::RecordedCalls(), std::vector<std::string>{"wglMakeCurrent"});
   EXPECT_EQ(wglGetCurrentContext(), nullptr);
@@ -165,7 +163,7 @@ TEST_F(RecordTest, QuadBufferGoesOnlyWithTheVertexArray) {
   gl::glGenBuffers(1, &render->quadBufferId);
   StartRecording();
   render.reset();
-  EXPECT_TRUE(glCalls_.empty());
+  EXPECT_TRUE(GlCalls().empty());
 }
 
 TEST_F(RecordTest, TeardownGoesOnPastPlatformFailures) {
@@ -290,7 +288,7 @@ TEST_F(RecordTest, TeardownThatCannotMakeItsContextCurrentDeletesNoObjectByName)
   const unsigned blurProgram = render->blurProgramId;
   const unsigned quadBuffer = render->quadBufferId;
   render.reset();
-  EXPECT_EQ(glCalls_, std::vector<std::string>{}) << "no GL object deleted by name";
+  EXPECT_EQ(GlCalls(), std::vector<std::string>{}) << "no GL object deleted by name";
   // The thread is left without a context as after every teardown; the
   // caller's guard gives the host its context back.
   ASSERT_TRUE(host.MakeCurrent());

@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "FakeHost.h"
+#include "CallNames.h"
 #include "GL_base.h"
 #include "GlCallRecorder.h"
 #include "GlFunctionOverride.h"
 #include "GlTestContext.h"
+#include "HostCommand.h"
 
 using namespace gl;
 
@@ -20,6 +21,15 @@ namespace {
 template <typename Case>
 requires requires(const Case& c) { c.name; }
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+// The formats of the host's print callback, in order.
+std::vector<std::string> PrintFormats(HostCommand& command) {
+  std::vector<std::string> formats;
+  for (const auto& record : command.host().log().records_of(fxhost::call::kSprintf)) {
+    formats.push_back(record.text);
+  }
+  return formats;
+}
 
 class TargetsTest : public GlContextTest {
  protected:
@@ -195,18 +205,16 @@ TEST_P(IncompleteAttachmentTest, FaultsAndTheReportCarriesTheStatusText) {
   EXPECT_EQ(GlInteger(GL_FRAMEBUFFER_BINDING), static_cast<GLint>(renderData().framebufferId));
   EXPECT_EQ(FXGL::FXGL_FramebufferStatusText(), GetParam().text);
 
-  FakeHost host;
-  host.outData()->out_flags = FX_OutFlag_NON_PARAM_VARY;
-  try {
-    ReportFramebufferStatus(host.inData(), host.outData());
-    ADD_FAILURE() << "no host error";
-  } catch (FX_Err err) {
-    EXPECT_EQ(err, FX_Err_OUT_OF_MEMORY);
-  }
-  EXPECT_EQ(host.outData()->out_flags,
-            FX_OutFlag_NON_PARAM_VARY | FX_OutFlag_DISPLAY_ERROR_MESSAGE);
-  EXPECT_STREQ(host.outData()->return_msg, GetParam().text);
-  EXPECT_EQ(host.printFormats, std::vector<std::string>{"%s"}) << "the text is never the format";
+  HostCommand command;
+  const fxhost::CommandResult report = command.Run([](FX_InData* in_data, FX_OutData* out_data) {
+    out_data->out_flags = FX_OutFlag_NON_PARAM_VARY;
+    ReportFramebufferStatus(in_data, out_data);
+  });
+  EXPECT_EQ(report.err, FX_Err_OUT_OF_MEMORY);
+  EXPECT_EQ(report.out.out_flags, FX_OutFlag_NON_PARAM_VARY | FX_OutFlag_DISPLAY_ERROR_MESSAGE);
+  EXPECT_EQ(report.return_msg, GetParam().text);
+  EXPECT_EQ(PrintFormats(command), std::vector<std::string>{"%s"})
+      << "the text is never the format";
   glDeleteTextures(1, &texture);
 }
 
@@ -220,11 +228,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TargetsTest, ReportAfterASuccessfulAttachLeavesTheOutDataUntouched) {
   PrepareTargets(8, 4);
   FXGL::FXGL_AttachColorTexture(renderData(), renderData().targetTextureId);
-  FakeHost host;
-  EXPECT_NO_THROW(ReportFramebufferStatus(host.inData(), host.outData()));
-  EXPECT_EQ(host.outData()->out_flags, 0);
-  EXPECT_STREQ(host.outData()->return_msg, "");
-  EXPECT_TRUE(host.printFormats.empty());
+  HostCommand command;
+  const fxhost::CommandResult report = command.Run(ReportFramebufferStatus);
+  EXPECT_EQ(report.err, FX_Err_NONE);
+  EXPECT_EQ(report.out.out_flags, 0);
+  EXPECT_EQ(report.return_msg, "");
+  EXPECT_TRUE(PrintFormats(command).empty());
 }
 
 TEST_F(TargetsTest, DefaultFramebufferOfASurfacelessContextIsAnUnknownStatus) {
@@ -273,10 +282,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TargetsTest, ReportOfAnUnsupportedFormatSetsTheFlagAndMessage) {
   gReportedStatus = GL_FRAMEBUFFER_UNSUPPORTED;
   GlFunctionOverride status(glbinding::Binding::CheckFramebufferStatus, &ReportedStatus);
-  FakeHost host;
-  EXPECT_THROW(ReportFramebufferStatus(host.inData(), host.outData()), FX_Err);
-  EXPECT_EQ(host.outData()->out_flags, FX_OutFlag_DISPLAY_ERROR_MESSAGE);
-  EXPECT_STREQ(host.outData()->return_msg, "Unsupported framebuffer format!");
+  HostCommand command;
+  const fxhost::CommandResult report = command.Run(ReportFramebufferStatus);
+  EXPECT_EQ(report.err, FX_Err_OUT_OF_MEMORY);
+  EXPECT_EQ(report.out.out_flags, FX_OutFlag_DISPLAY_ERROR_MESSAGE);
+  EXPECT_EQ(report.return_msg, "Unsupported framebuffer format!");
 }
 
 }  // namespace

@@ -6,13 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "FakeHost.h"
+#include "CallNames.h"
 #include "GlCallRecorder.h"
 #include "GlTestContext.h"
+#include "HostCommand.h"
 #include "InputUpload.h"
 #include "SuiteHandler.h"
+#include "World.h"
+#include "WorldOps.h"
 
 using namespace gl;
+using fxhost::Depth;
+using fxhost::World;
+namespace call = fxhost::call;
 
 namespace {
 
@@ -36,18 +42,19 @@ struct Upload {
 
 class UploadTest : public GlContextTest {
  protected:
-  Upload RunUpload(FX_PixelFormat format, TestWorld& input) {
+  // Uploads the input inside a command of the host, as the GPU stage does.
+  Upload RunUpload(FX_PixelFormat format, World& input) {
     Upload upload;
-    TestWorld output(32, input.world()->width, input.world()->height, input.world()->width * 16);
+    World output(input.width(), input.height(), Depth::k32);
     GlCallRecorder recorder;
-    try {
-      HostSuiteHandler suites(host_.inData()->basic_suiteP);
-      upload.texture =
-          UploadInputTexture(suites, format, input.world(), output.world(), host_.inData(),
+    upload.error = command_
+                       .Run([&](FX_InData* in_data, FX_OutData*) {
+                         HostSuiteHandler suites(in_data->basic_suiteP);
+                         upload.texture = UploadInputTexture(
+                             suites, format, input.effect_world(), output.effect_world(), in_data,
                              upload.bytesPerPixel, upload.glType, upload.multiplier);
-    } catch (FX_Err err) {
-      upload.error = err;
-    }
+                       })
+                       .err;
     upload.calls = recorder.calls();
     for (const GlCall& call : upload.calls) {
       if (call.name == "glBindTexture") {
@@ -75,6 +82,9 @@ class UploadTest : public GlContextTest {
     return count;
   }
 
+  // Calls of a host function during the test.
+  std::size_t HostCalls(std::string_view function) { return command_.host().log().count(function); }
+
   void ExpectTextureGone(const Upload& upload) {
     ASSERT_NE(upload.made, 0u);
     EXPECT_EQ(glIsTexture(upload.made), GL_FALSE);
@@ -82,7 +92,9 @@ class UploadTest : public GlContextTest {
     EXPECT_EQ(GlInteger(GL_UNPACK_ROW_LENGTH), 0);
   }
 
-  FakeHost host_;
+  fxhost::Host& host() { return command_.host(); }
+
+  HostCommand command_;
 };
 
 GLint TextureInteger(GLuint texture, GLenum name, bool level) {
@@ -99,17 +111,17 @@ GLint TextureInteger(GLuint texture, GLenum name, bool level) {
 
 struct DepthCase {
   const char* name;
-  int bits;
+  Depth depth;
   FX_PixelFormat format;
   std::int32_t width;
-  std::int32_t rowbytes;
-  const char* rowLength;  // while the texels are read
+  std::int32_t paddingPixels;  // after each row's pixels
+  const char* rowLength;       // while the texels are read
   std::uint64_t bytesPerPixel;
   GLenum glType;
   float multiplier;
   // Pixel (0, 0) and pixel (width - 1, 1) as the host holds them, and the
   // texels they become.
-  std::function<void(TestWorld&)> fill;
+  std::function<void(World&)> fill;
   std::vector<float> firstTexel;
   std::vector<float> lastTexel;
 };
@@ -119,7 +131,7 @@ class DepthTest : public UploadTest, public testing::WithParamInterface<DepthCas
 TEST_P(DepthTest, PaddedRowsBecomeTheExpectedTexels) {
   const DepthCase& c = GetParam();
   const std::int32_t height = 2;
-  TestWorld input(c.bits, c.width, height, c.rowbytes);
+  World input(c.width, height, c.depth, c.paddingPixels);
   c.fill(input);
 
   const Upload upload = RunUpload(c.format, input);
@@ -159,30 +171,30 @@ INSTANTIATE_TEST_SUITE_P(Upload, DepthTest,
                          testing::Values(
                              // 100 pixels a row in 416 bytes: the GL steps 104 pixels a row.
                              DepthCase{"Argb",
-                                       8,
+                                       Depth::k8,
                                        FX_PixelFormat_ARGB32,
                                        100,
-                                       416,
+                                       4,
                                        "104",
                                        4,
                                        GL_UNSIGNED_BYTE,
                                        1.0f,
-                                       [](TestWorld& w) {
+                                       [](World& w) {
                                          w.pixel8(0, 0) = {255, 10, 20, 30};
                                          w.pixel8(99, 1) = {0, 255, 128, 1};
                                        },
                                        {1.0f, 10 / 255.0f, 20 / 255.0f, 30 / 255.0f},
                                        {0.0f, 1.0f, 128 / 255.0f, 1 / 255.0f}},
                              DepthCase{"Fx16",
-                                       16,
+                                       Depth::k16,
                                        FX_PixelFormat_ARGB64,
                                        5,
-                                       56,
+                                       2,
                                        "7",
                                        8,
                                        GL_UNSIGNED_SHORT,
                                        65535.0f / 32768.0f,
-                                       [](TestWorld& w) {
+                                       [](World& w) {
                                          w.pixel16(0, 0) = {32768, 16384, 0, 32768};
                                          w.pixel16(4, 1) = {1, 2, 3, 4};
                                        },
@@ -190,17 +202,17 @@ INSTANTIATE_TEST_SUITE_P(Upload, DepthTest,
                                        {1 / 65535.0f, 2 / 65535.0f, 3 / 65535.0f, 4 / 65535.0f}},
                              // Float rows are packed into the staging buffer: row length = width.
                              DepthCase{"Fx32",
-                                       32,
+                                       Depth::k32,
                                        FX_PixelFormat_ARGB128,
                                        5,
-                                       5 * 16 + 48,
+                                       3,
                                        "5",
                                        16,
                                        GL_FLOAT,
                                        1.0f,
-                                       [](TestWorld& w) {
-                                         w.pixelFloat(0, 0) = {1.0f, 0.5f, 0.25f, 0.75f};
-                                         w.pixelFloat(4, 1) = {-2.0f, 3.5f, 1e-3f, 100.0f};
+                                       [](World& w) {
+                                         w.pixel_float(0, 0) = {1.0f, 0.5f, 0.25f, 0.75f};
+                                         w.pixel_float(4, 1) = {-2.0f, 3.5f, 1e-3f, 100.0f};
                                        },
                                        {1.0f, 0.5f, 0.25f, 0.75f},
                                        {-2.0f, 3.5f, 1e-3f, 100.0f}}),
@@ -209,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(Upload, DepthTest,
                          });
 
 TEST_F(UploadTest, SixteenBitMultiplierBringsFullChannelsToOne) {
-  TestWorld input(16, 1, 1, 8);
+  World input(1, 1, Depth::k16);
   input.pixel16(0, 0) = {32768, 16384, 0, 32768};
   const Upload upload = RunUpload(FX_PixelFormat_ARGB64, input);
   ASSERT_EQ(upload.error, FX_Err_NONE);
@@ -223,34 +235,26 @@ TEST_F(UploadTest, SixteenBitMultiplierBringsFullChannelsToOne) {
 }
 
 TEST_F(UploadTest, FloatWorldIsCopiedThroughTheIterateSuiteIntoAPackedBuffer) {
-  TestWorld input(32, 3, 4, 3 * 16 + 16);
-  TestWorld output(32, 3, 4, 3 * 16);
+  World input(3, 4, Depth::k32, 1);
   for (int y = 0; y < 4; ++y) {
     for (int x = 0; x < 3; ++x) {
-      input.pixelFloat(x, y) = {float(x), float(y), 0.5f, 1.0f};
+      input.pixel_float(x, y) = {float(x), float(y), 0.5f, 1.0f};
     }
   }
-  std::uint64_t bytesPerPixel = 0;
-  GLenum glType = GL_NONE;
-  float multiplier = 0;
-  GLuint texture = 0;
-  {
-    HostSuiteHandler suites(host_.inData()->basic_suiteP);
-    texture = UploadInputTexture(suites, FX_PixelFormat_ARGB128, input.world(), output.world(),
-                                 host_.inData(), bytesPerPixel, glType, multiplier);
-    EXPECT_EQ(host_.suitesAcquired, 1);
-  }
-  EXPECT_EQ(host_.suitesReleased, 1);
-  EXPECT_EQ(host_.iterateCalls, 1);
-  EXPECT_EQ(host_.lastIterate.inData, host_.inData());
-  EXPECT_EQ(host_.lastIterate.progressBase, 0);
-  EXPECT_EQ(host_.lastIterate.progressFinal, 4);
-  EXPECT_EQ(host_.lastIterate.source, input.world());
-  EXPECT_EQ(host_.lastIterate.area, nullptr);
-  EXPECT_EQ(host_.lastIterate.destination, output.world());
-  EXPECT_EQ(output.pixelFloat(1, 1).alpha, 0.0f) << "the destination is never written";
+  const Upload upload = RunUpload(FX_PixelFormat_ARGB128, input);
+  ASSERT_EQ(upload.error, FX_Err_NONE);
+  const auto acquired = host().log().records_of(call::kAcquireSuite);
+  ASSERT_EQ(acquired.size(), 1u);
+  EXPECT_EQ(acquired[0].text, kFXIterateFloatSuite);
+  EXPECT_EQ(HostCalls(call::kReleaseSuite), 1u);
+  const auto iterations = host().log().records_of(call::kIterateFloat);
+  ASSERT_EQ(iterations.size(), 1u);
+  EXPECT_EQ(iterations[0].arg("progress_base"), 0);
+  EXPECT_EQ(iterations[0].arg("progress_final"), 4);
+  EXPECT_EQ(iterations[0].arg("area"), 0) << "the whole world";
+  EXPECT_EQ(RowLengths(upload), (std::vector<std::string>{"3", "0"})) << "packed rows";
 
-  const std::vector<float> texels = ReadTexels(texture, 3, 4);
+  const std::vector<float> texels = ReadTexels(upload.texture, 3, 4);
   for (int y = 0; y < 4; ++y) {
     for (int x = 0; x < 3; ++x) {
       const std::size_t at = static_cast<std::size_t>((y * 3 + x) * 4);
@@ -258,13 +262,31 @@ TEST_F(UploadTest, FloatWorldIsCopiedThroughTheIterateSuiteIntoAPackedBuffer) {
       EXPECT_EQ(texels[at + 1], float(y));
     }
   }
-  glDeleteTextures(1, &texture);
+  glDeleteTextures(1, &upload.texture);
+}
+
+TEST_F(UploadTest, FloatIterateNeverWritesTheDestination) {
+  World input(3, 2, Depth::k32);
+  input.pixel_float(1, 1) = {1.0f, 0.5f, 0.25f, 0.75f};
+  World output(3, 2, Depth::k32);
+  output.pixel_float(1, 1) = {0.125f, 0.125f, 0.125f, 0.125f};
+  const World before = output;
+  Upload upload;
+  const fxhost::CommandResult result = command_.Run([&](FX_InData* in_data, FX_OutData*) {
+    HostSuiteHandler suites(in_data->basic_suiteP);
+    upload.texture = UploadInputTexture(suites, FX_PixelFormat_ARGB128, input.effect_world(),
+                                        output.effect_world(), in_data, upload.bytesPerPixel,
+                                        upload.glType, upload.multiplier);
+  });
+  ASSERT_EQ(result.err, FX_Err_NONE);
+  EXPECT_TRUE(fxhost::same_pixels(output, before));
+  glDeleteTextures(1, &upload.texture);
 }
 
 TEST_F(UploadTest, OtherPixelFormatsGive516AndLeaveNoTexture) {
   for (const FX_PixelFormat format :
        {FX_PixelFormat_INVALID, FX_PixelFormat(0), FX_FOURCC_LE('f', 'x', '0', '8')}) {
-    TestWorld input(8, 4, 2, 16);
+    World input(4, 2, Depth::k8);
     const Upload upload = RunUpload(format, input);
     EXPECT_EQ(upload.error, FX_Err_MISSING_SUITE);
     EXPECT_EQ(upload.bytesPerPixel, kUntouched64);
@@ -273,21 +295,23 @@ TEST_F(UploadTest, OtherPixelFormatsGive516AndLeaveNoTexture) {
     EXPECT_EQ(Count(upload, "glDeleteTextures"), 1);
     ExpectTextureGone(upload);
   }
-  EXPECT_EQ(host_.pixelData8Calls + host_.pixelData16Calls + host_.iterateCalls, 0);
+  EXPECT_EQ(HostCalls(call::kGetPixelData8) + HostCalls(call::kGetPixelData16) +
+                HostCalls(call::kIterateFloat),
+            0u);
 }
 
 TEST_F(UploadTest, RefusedIterateSuiteGives516AndLeavesNoTexture) {
-  host_.refuseIterateSuite = true;
-  TestWorld input(32, 4, 2, 64);
+  host().faults().refuse_suite(kFXIterateFloatSuite);
+  World input(4, 2, Depth::k32);
   const Upload upload = RunUpload(FX_PixelFormat_ARGB128, input);
   EXPECT_EQ(upload.error, FX_Err_MISSING_SUITE);
-  EXPECT_EQ(host_.iterateCalls, 0);
+  EXPECT_EQ(HostCalls(call::kIterateFloat), 0u);
   ExpectTextureGone(upload);
 }
 
 TEST_F(UploadTest, FailingIterateGivesItsCodeBeforeAnyUnpackSetting) {
-  host_.iterateResult = FX_Err_INTERRUPT_CANCEL;
-  TestWorld input(32, 4, 3, 64);
+  host().faults().fail_call(call::kIterateFloat, 1, FX_Err_INTERRUPT_CANCEL);
+  World input(4, 3, Depth::k32);
   const Upload upload = RunUpload(FX_PixelFormat_ARGB128, input);
   EXPECT_EQ(upload.error, FX_Err_INTERRUPT_CANCEL);
   EXPECT_EQ(RowLengths(upload), std::vector<std::string>{});
@@ -297,9 +321,8 @@ TEST_F(UploadTest, FailingIterateGivesItsCodeBeforeAnyUnpackSetting) {
 
 struct AddressCase {
   const char* name;
-  int bits;
-  FX_Err result;
-  bool givesAddress;
+  Depth depth;
+  bool fails;  // the callback fails; otherwise it succeeds without an address
   FX_Err expected;
 };
 
@@ -307,26 +330,28 @@ class PixelAddressTest : public UploadTest, public testing::WithParamInterface<A
 
 TEST_P(PixelAddressTest, NoAddressEndsTheUploadWithoutReading) {
   const AddressCase& c = GetParam();
-  host_.pixelDataResult = c.result;
-  host_.pixelDataGivesAddress = c.givesAddress;
-  TestWorld input(c.bits, 4, 2, 4 * (c.bits == 8 ? 4 : 8));
+  const std::string_view callback =
+      c.depth == Depth::k8 ? call::kGetPixelData8 : call::kGetPixelData16;
+  if (c.fails) {
+    host().faults().fail_call(callback, 1, FX_Err_BAD_CALLBACK_PARAM);
+  } else {
+    host().faults().null_result(callback, 1);
+  }
+  World input(4, 2, c.depth);
   const Upload upload =
-      RunUpload(c.bits == 8 ? FX_PixelFormat_ARGB32 : FX_PixelFormat_ARGB64, input);
+      RunUpload(c.depth == Depth::k8 ? FX_PixelFormat_ARGB32 : FX_PixelFormat_ARGB64, input);
   EXPECT_EQ(upload.error, c.expected);
-  EXPECT_EQ(host_.pixelData8Calls + host_.pixelData16Calls, 1);
+  EXPECT_EQ(HostCalls(callback), 1u);
   EXPECT_EQ(Count(upload, "glTexSubImage2D"), 0);
   ExpectTextureGone(upload);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Upload, PixelAddressTest,
-    testing::Values(
-        AddressCase{"Argb_Failed", 8, FX_Err_BAD_CALLBACK_PARAM, true, FX_Err_BAD_CALLBACK_PARAM},
-        AddressCase{"Argb_FailedNull", 8, FX_Err_BAD_CALLBACK_PARAM, false,
-                    FX_Err_BAD_CALLBACK_PARAM},
-        AddressCase{"Argb_SuccessNull", 8, FX_Err_NONE, false, FX_Err_OUT_OF_MEMORY},
-        AddressCase{"Fx16_Failed", 16, FX_Err_BAD_CALLBACK_PARAM, true, FX_Err_BAD_CALLBACK_PARAM},
-        AddressCase{"Fx16_SuccessNull", 16, FX_Err_NONE, false, FX_Err_OUT_OF_MEMORY}),
+    testing::Values(AddressCase{"Argb_Failed", Depth::k8, true, FX_Err_BAD_CALLBACK_PARAM},
+                    AddressCase{"Argb_SuccessNull", Depth::k8, false, FX_Err_OUT_OF_MEMORY},
+                    AddressCase{"Fx16_Failed", Depth::k16, true, FX_Err_BAD_CALLBACK_PARAM},
+                    AddressCase{"Fx16_SuccessNull", Depth::k16, false, FX_Err_OUT_OF_MEMORY}),
     [](const testing::TestParamInfo<AddressCase>& test) { return test.param.name; });
 
 TEST(FloatPixelCopies, StagingIndexIsRowTimesWorldWidthPlusColumn) {

@@ -30,7 +30,7 @@ TEST_F(GpuStageTest, ContextThatCannotBeMadeIsTriedAgainAtTheNextFrame) {
     EXPECT_EQ(frame.result.render.err, FX_Err_OUT_OF_MEMORY);
     EXPECT_TRUE(frame.outputEqualsInput);
     EXPECT_EQ(frame.calls.size(), 0u) << "no GL call without the thread's context";
-    EXPECT_EQ(gl().ContextsOn(ThreadId(0)).size(), 0u);
+    EXPECT_EQ(gl().contextsOn(ThreadId(0)).size(), 0u);
     EXPECT_EQ(HostCalls(call::kGetPixelFormat), 0u);
     EXPECT_EQ(HostCalls(call::kAbort), 0u) << "a failing stage skips the abort check";
     EXPECT_EQ(host().findings(), std::vector<std::string>{}) << "the host's context current again";
@@ -39,13 +39,13 @@ TEST_F(GpuStageTest, ContextThatCannotBeMadeIsTriedAgainAtTheNextFrame) {
   const Frame opened = Render(0, input, 1);
   ASSERT_TRUE(opened.result.ok()) << opened.result.render.return_msg;
   EXPECT_TRUE(opened.outputEqualsInput);
-  EXPECT_EQ(gl().ContextsOn(ThreadId(0)).size(), 1u);
+  EXPECT_EQ(gl().contextsOn(ThreadId(0)).size(), 1u);
   EXPECT_EQ(CountOf(opened.calls, "glCreateProgram"), 2u);
   EXPECT_EQ(CountOf(opened.calls, "glDrawArrays"), 2u);
 
   const Frame kept = Render(0, input, 1);
   ASSERT_TRUE(kept.result.ok());
-  EXPECT_EQ(gl().ContextsOn(ThreadId(0)).size(), 1u) << "the context is opened once";
+  EXPECT_EQ(gl().contextsOn(ThreadId(0)).size(), 1u) << "the context is opened once";
   EXPECT_EQ(CountOf(kept.calls, "glCreateProgram"), 0u);
   EXPECT_EQ(CountOf(kept.calls, "glDrawArrays"), 2u);
 }

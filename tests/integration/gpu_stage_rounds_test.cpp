@@ -39,7 +39,7 @@ std::vector<std::string> LoadCallsOf(int rounds) {
 std::vector<std::string> AttachedTextures(const std::vector<GlCall>& calls) {
   std::vector<std::string> textures;
   for (const GlCall& c : calls) {
-    if (c.name == "glFramebufferTexture2D") textures.push_back(c.args.at(3));
+    if (c.name == "glFramebufferTexture2D") textures.push_back(c.arguments.at(3));
   }
   return textures;
 }
@@ -50,8 +50,8 @@ std::vector<std::string> SampledTextures(const std::vector<GlCall>& calls) {
   std::vector<std::string> textures;
   std::string bound;
   for (const GlCall& c : calls) {
-    if (c.name == "glBindTexture") bound = c.args.at(1);
-    if (c.name == "glUseProgram" && c.args.at(0) != "0") textures.push_back(bound);
+    if (c.name == "glBindTexture") bound = c.arguments.at(1);
+    if (c.name == "glUseProgram" && c.arguments.at(0) != "0") textures.push_back(bound);
   }
   return textures;
 }
@@ -60,7 +60,7 @@ std::vector<std::string> SampledTextures(const std::vector<GlCall>& calls) {
 std::string UploadedTexture(const std::vector<GlCall>& calls) {
   std::string bound;
   for (const GlCall& c : calls) {
-    if (c.name == "glBindTexture") bound = c.args.at(1);
+    if (c.name == "glBindTexture") bound = c.arguments.at(1);
     if (c.name == "glTexSubImage2D") return bound;
   }
   return {};
@@ -72,7 +72,8 @@ std::vector<std::string> LastCalls(const std::vector<GlCall>& calls, std::size_t
   std::vector<std::string> last;
   for (std::size_t i = calls.size() >= count ? calls.size() - count : 0; i < calls.size(); ++i) {
     std::string text = calls[i].name;
-    for (const std::string& arg : calls[i].args) text += " " + (arg.starts_with("0x") ? "&" : arg);
+    for (const std::string& arg : calls[i].arguments)
+      text += " " + (arg.starts_with("0x") ? "&" : arg);
     last.push_back(text);
   }
   return last;
@@ -101,7 +102,7 @@ TEST_F(GpuStageTest, FirstFrameWithoutLoadPreparesTheThreadButDrawsNothing) {
 
   ASSERT_TRUE(first.result.ok()) << first.result.render.return_msg;
   EXPECT_TRUE(first.outputEqualsInput);
-  EXPECT_EQ(gl().ContextsOn(ThreadId(0)).size(), 1u) << "the thread's own context";
+  EXPECT_EQ(gl().contextsOn(ThreadId(0)).size(), 1u) << "the thread's own context";
   const Made made = MadeIn(first.calls);
   EXPECT_EQ(made.vertexArrays, 1u);
   EXPECT_EQ(made.framebuffers, 1u);
@@ -109,8 +110,8 @@ TEST_F(GpuStageTest, FirstFrameWithoutLoadPreparesTheThreadButDrawsNothing) {
   ASSERT_EQ(CountOf(first.calls, "glTexImage2D"), 1u) << "the target texture alone";
   for (const GlCall& c : first.calls) {
     if (c.name == "glTexImage2D") {
-      EXPECT_EQ(c.args.at(3), "48");
-      EXPECT_EQ(c.args.at(4), "27");
+      EXPECT_EQ(c.arguments.at(3), "48");
+      EXPECT_EQ(c.arguments.at(4), "27");
     }
   }
   EXPECT_EQ(NamesAmong(first.calls, kLoadCalls), std::vector<std::string>{}) << "nothing drawn";
@@ -125,7 +126,7 @@ TEST_F(GpuStageTest, FirstFrameWithoutLoadPreparesTheThreadButDrawsNothing) {
   ASSERT_TRUE(second.result.ok());
   EXPECT_TRUE(second.outputEqualsInput);
   EXPECT_EQ(second.calls.size(), 0u) << "same size, everything kept: no GL call at all";
-  EXPECT_EQ(gl().ContextsOn(ThreadId(0)).size(), 1u);
+  EXPECT_EQ(gl().contextsOn(ThreadId(0)).size(), 1u);
 }
 
 class GpuStageRoundsTest : public GpuStageTest, public ::testing::WithParamInterface<int> {};
@@ -163,7 +164,7 @@ TEST_P(GpuStageRoundsTest, EachRoundClearsAndDrawsTwiceAndFlushesOnce) {
     }
     for (const GlCall& c : frame.calls) {
       if (c.name == "glViewport") {
-        EXPECT_EQ(c.args, (std::vector<std::string>{"0", "0", "64", "36"}));
+        EXPECT_EQ(c.arguments, (std::vector<std::string>{"0", "0", "64", "36"}));
       }
     }
     EXPECT_EQ(FrameEnd(frame.calls), kFrameEnd);
@@ -172,7 +173,7 @@ TEST_P(GpuStageRoundsTest, EachRoundClearsAndDrawsTwiceAndFlushesOnce) {
     if (frameNumber == 1) {
       // The context, targets and programs are kept; only the input texture
       // is made and deleted again.
-      EXPECT_EQ(gl().ContextsOn(ThreadId(0)).size(), 1u);
+      EXPECT_EQ(gl().contextsOn(ThreadId(0)).size(), 1u);
       const Made made = MadeIn(frame.calls);
       EXPECT_EQ(made.vertexArrays + made.framebuffers + made.programs, 0u);
       EXPECT_EQ(CountOf(frame.calls, "glGenTextures"), 1u);
@@ -192,7 +193,7 @@ TEST_F(GpuStageTest, NewFrameSizeRemakesTheSizeBoundTargetsBeforeAnyPass) {
 
   ASSERT_TRUE(frame.result.ok()) << frame.result.render.return_msg;
   EXPECT_TRUE(frame.outputEqualsInput);
-  EXPECT_EQ(gl().ContextsOn(ThreadId(0)).size(), 1u) << "no new context";
+  EXPECT_EQ(gl().contextsOn(ThreadId(0)).size(), 1u) << "no new context";
   for (const char* deleted : {"glDeleteFramebuffers", "glDeleteRenderbuffers", "glDeleteBuffers",
                               "glDeleteVertexArrays"}) {
     EXPECT_EQ(CountOf(frame.calls, deleted), 1u) << deleted;
@@ -211,11 +212,11 @@ TEST_F(GpuStageTest, NewFrameSizeRemakesTheSizeBoundTargetsBeforeAnyPass) {
     if (c.name == "glGenVertexArrays" || c.name == "glGenFramebuffers") lastTargetMade = i;
     if (c.name == "glTexImage2D") {
       if (firstDraw == frame.calls.size()) lastTargetMade = i;
-      EXPECT_EQ(c.args.at(3), "32");
-      EXPECT_EQ(c.args.at(4), "18");
+      EXPECT_EQ(c.arguments.at(3), "32");
+      EXPECT_EQ(c.arguments.at(4), "18");
     }
     if (c.name == "glViewport") {
-      EXPECT_EQ(c.args, (std::vector<std::string>{"0", "0", "32", "18"}));
+      EXPECT_EQ(c.arguments, (std::vector<std::string>{"0", "0", "32", "18"}));
     }
   }
   EXPECT_LT(lastTargetMade, firstDraw);
@@ -237,8 +238,8 @@ std::vector<std::pair<std::string, float>> MultipliersSet(const std::vector<GlCa
   for (std::size_t i = 1; i < calls.size(); ++i) {
     const GlCall& lookup = calls[i - 1];
     if (calls[i].name == "glUniform1f" && lookup.name == "glGetUniformLocation" &&
-        lookup.args.at(1) == "\"multiplier16bit\"") {
-      set.emplace_back(lookup.args.at(0), calls[i].lastFloat.value_or(-1.0f));
+        lookup.arguments.at(1) == "\"multiplier16bit\"") {
+      set.emplace_back(lookup.arguments.at(0), calls[i].lastFloat.value_or(-1.0f));
     }
   }
   return set;
@@ -278,13 +279,13 @@ TEST_F(GpuStageTest, RefusedWorldSuiteEndsTheStageBeforeAnyGlCall) {
   EXPECT_TRUE(refused.result.render.error_flag());
   EXPECT_TRUE(refused.outputEqualsInput);
   EXPECT_EQ(refused.calls.size(), 0u) << "no GL call";
-  EXPECT_EQ(gl().ContextsOn(ThreadId(0)).size(), 0u) << "no context opened";
+  EXPECT_EQ(gl().contextsOn(ThreadId(0)).size(), 0u) << "no context opened";
   EXPECT_EQ(HostCalls(call::kAbort), 0u) << "a failing stage skips the abort check";
 
   host().faults().reset();
   const Frame next = Render(0, Pattern(32, 18), 2);
   ASSERT_TRUE(next.result.ok()) << next.result.render.return_msg;
-  EXPECT_EQ(gl().ContextsOn(ThreadId(0)).size(), 1u);
+  EXPECT_EQ(gl().contextsOn(ThreadId(0)).size(), 1u);
   EXPECT_EQ(CountOf(next.calls, "glDrawArrays"), 4u);
 }
 
@@ -372,11 +373,11 @@ TEST_P(GpuStageRoundFailureTest, FailureInsideTheRoundsStillUnbindsAndDeletesThe
   ASSERT_TRUE(Render(0, input, 0).result.ok()) << "the thread's targets are made";
 
   int draws = 0;
-  gl().SetHook([&](const GlCall& c) {
+  gl().setHook([&](const GlCall& c) {
     if (c.name == "glDrawArrays" && ++draws == failingDraw) throw InjectedGlFault{};
   });
   const Frame failed = Render(0, input, 3);
-  gl().SetHook(nullptr);
+  gl().setHook(nullptr);
 
   EXPECT_EQ(failed.result.render.err, FX_Err_OUT_OF_MEMORY);
   EXPECT_TRUE(failed.outputEqualsInput);

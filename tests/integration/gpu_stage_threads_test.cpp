@@ -43,7 +43,7 @@ TEST_F(GpuStageTest, ThreadsRenderAtOnceEachInItsOwnContextAndSetDownReleasesThe
   std::condition_variable met;
   std::set<std::thread::id> arrived;
   bool allMet = true;
-  gl().SetHook([&](const GlCall& c) {
+  gl().setHook([&](const GlCall& c) {
     if (c.name != "glClear") return;
     std::unique_lock lock(mutex);
     if (!arrived.insert(std::this_thread::get_id()).second) return;
@@ -62,7 +62,7 @@ TEST_F(GpuStageTest, ThreadsRenderAtOnceEachInItsOwnContextAndSetDownReleasesThe
     if (!report.output_equals_input) ++unequal;
   };
   const fxhost::RenderSummary summary = fxhost::render_frames(host(), job);
-  gl().SetHook(nullptr);
+  gl().setHook(nullptr);
 
   ASSERT_TRUE(summary.ok) << summary.first_failure.failed_or_last().return_msg;
   EXPECT_EQ(summary.frames_rendered, kFrames);
@@ -72,30 +72,30 @@ TEST_F(GpuStageTest, ThreadsRenderAtOnceEachInItsOwnContextAndSetDownReleasesThe
   std::set<glbinding::ContextHandle> renderContexts;
   for (int t = 0; t < kThreads; ++t) {
     SCOPED_TRACE("thread " + std::to_string(t));
-    const std::vector<GlCall> calls = gl().CallsOn(ThreadId(t));
+    const std::vector<GlCall> calls = gl().callsOn(ThreadId(t));
     const std::size_t rounds = kRounds * kFrames / kThreads;
     EXPECT_EQ(CountOf(calls, "glClear"), 2 * rounds);
     EXPECT_EQ(CountOf(calls, "glDrawArrays"), 2 * rounds);
     EXPECT_EQ(CountOf(calls, "glFlush"), rounds);
     EXPECT_EQ(CountOf(calls, "glCreateProgram"), 2u) << "its own programs, made once";
-    const auto contexts = gl().ContextsOn(ThreadId(t));
+    const auto contexts = gl().contextsOn(ThreadId(t));
     ASSERT_EQ(contexts.size(), 1u);
     renderContexts.insert(contexts[0]);
   }
   EXPECT_EQ(renderContexts.size(), static_cast<std::size_t>(kThreads)) << "one context each";
 
-  const std::size_t from = gl().Size();
+  const std::size_t from = gl().size();
   ASSERT_TRUE(host().global_setdown().ok());
 
   const std::thread::id setDownThread = std::this_thread::get_id();
-  ExpectRenderDataReleased(gl().CallsOn(setDownThread, from), kThreads);
-  const auto switched = gl().ContextsOn(setDownThread);
+  ExpectRenderDataReleased(gl().callsOn(setDownThread, from), kThreads);
+  const auto switched = gl().contextsOn(setDownThread);
   for (glbinding::ContextHandle context : renderContexts) {
     EXPECT_NE(std::find(switched.begin(), switched.end(), context), switched.end())
         << "each render data is released in its own context";
   }
   for (int t = 0; t < kThreads; ++t) {
-    EXPECT_EQ(gl().CallsOn(ThreadId(t), from).size(), 0u) << "thread " << t;
+    EXPECT_EQ(gl().callsOn(ThreadId(t), from).size(), 0u) << "thread " << t;
   }
 }
 
@@ -109,7 +109,7 @@ TEST_F(GpuStageTest, SetDownWhileAThreadHoldsItsRenderDataLeavesItToThatThread) 
   std::condition_variable changed;
   bool inside = false;
   bool resume = false;
-  gl().SetHook([&](const GlCall& c) {
+  gl().setHook([&](const GlCall& c) {
     if (c.name != "glClear") return;
     std::unique_lock lock(mutex);
     if (inside) return;
@@ -119,7 +119,7 @@ TEST_F(GpuStageTest, SetDownWhileAThreadHoldsItsRenderDataLeavesItToThatThread) 
   });
   host().set_param("GPU Load", 1);
   fxhost::World output(input.width(), input.height(), input.depth(), 2);
-  const std::size_t frameStart = gl().Size();
+  const std::size_t frameStart = gl().size();
   std::future<void> rendered = host().thread(0).post([&] {
     const fxhost::FrameResult result = host().render_frame(input, output);
     EXPECT_TRUE(result.ok()) << result.render.return_msg;
@@ -129,21 +129,21 @@ TEST_F(GpuStageTest, SetDownWhileAThreadHoldsItsRenderDataLeavesItToThatThread) 
     ASSERT_TRUE(changed.wait_for(lock, kMeetingDeadline, [&] { return inside; }));
   }
 
-  const std::size_t setDownStart = gl().Size();
+  const std::size_t setDownStart = gl().size();
   const fxhost::CommandResult setDown = host().global_setdown();
-  const std::vector<GlCall> setDownCalls = gl().CallsOn(std::this_thread::get_id(), setDownStart);
+  const std::vector<GlCall> setDownCalls = gl().callsOn(std::this_thread::get_id(), setDownStart);
   {
     std::lock_guard lock(mutex);
     resume = true;
   }
   changed.notify_all();
   rendered.get();
-  gl().SetHook(nullptr);
+  gl().setHook(nullptr);
 
   EXPECT_TRUE(setDown.ok());
   EXPECT_EQ(setDownCalls.size(), 0u) << "nothing released on the set-down thread";
   EXPECT_TRUE(fxhost::same_pixels(input, output));
-  const std::vector<GlCall> frame = gl().CallsOn(ThreadId(0), frameStart);
+  const std::vector<GlCall> frame = gl().callsOn(ThreadId(0), frameStart);
   EXPECT_EQ(CountOf(frame, "glDrawArrays"), 2u) << "the frame went on";
   ExpectRenderDataReleased(frame, 1);
   std::size_t lastDraw = 0;
@@ -159,7 +159,7 @@ TEST_F(GpuStageTest, SetDownWhileAThreadHoldsItsRenderDataLeavesItToThatThread) 
   const Frame next = Render(0, input, 1);
   ASSERT_TRUE(next.result.ok()) << next.result.render.return_msg;
   EXPECT_TRUE(next.outputEqualsInput);
-  EXPECT_EQ(gl().ContextsOn(ThreadId(0)).size(), 2u);
+  EXPECT_EQ(gl().contextsOn(ThreadId(0)).size(), 2u);
   EXPECT_EQ(CountOf(next.calls, "glCreateProgram"), 2u);
   EXPECT_EQ(CountOf(next.calls, "glDrawArrays"), 2u);
 }

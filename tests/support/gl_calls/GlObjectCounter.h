@@ -12,12 +12,15 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+
+#include "GlCallObserver.h"
 
 class GlObjectCounter {
  public:
-  // One counter at a time. Start it before any thread renders: glbinding's
-  // callback slot is a plain global.
+  // Counts from construction on; a context already current on another
+  // thread is seen from its next switch.
   GlObjectCounter();
   ~GlObjectCounter();
   GlObjectCounter(const GlObjectCounter&) = delete;
@@ -33,4 +36,9 @@ class GlObjectCounter {
   // Deletions of a name the current context never made (a leak's twin:
   // an object deleted in the wrong context stays alive in its own).
   std::int64_t strayDeletions() const;
+
+ private:
+  class Listener;
+  std::shared_ptr<Listener> listener_;
+  gl_calls::GlCallSubscription subscription_;
 };

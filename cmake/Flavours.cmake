@@ -1,0 +1,30 @@
+# The module's code is built in two flavours:
+#   <name>       the shipped one: no test hooks, reads no environment variable;
+#   <name>_test  the test build: SNOOZLE_TEST_HOOKS=1, with the platform's
+#                fault and extension hooks (also read from the environment)
+#                and the load counters the test build of the module exports.
+#
+# snoozle_flavoured_library(<name> SOURCES <files>... [TEST_SOURCES <files>...]
+#                           [FLAVOURED_LINKS <libs>...] [LINKS <libs>...])
+# FLAVOURED_LINKS are libraries built the same way: the test flavour links
+# their test flavour.
+function(snoozle_flavoured_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;TEST_SOURCES;FLAVOURED_LINKS;LINKS" ${ARGN})
+  foreach(suffix IN ITEMS "" "_test")
+    set(target ${name}${suffix})
+    set(sources ${ARG_SOURCES})
+    set(hooks 0)
+    if(suffix)
+      list(APPEND sources ${ARG_TEST_SOURCES})
+      set(hooks 1)
+    endif()
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_compile_definitions(${target} PUBLIC SNOOZLE_TEST_HOOKS=${hooks})
+    set(links ${ARG_LINKS})
+    foreach(lib IN LISTS ARG_FLAVOURED_LINKS)
+      list(APPEND links ${lib}${suffix})
+    endforeach()
+    target_link_libraries(${target} PUBLIC ${links})
+  endforeach()
+endfunction()

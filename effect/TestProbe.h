@@ -1,0 +1,30 @@
+/* What the test build of the module counts of its loads, and the two
+   functions it exports (besides the entry point) to read and reset the
+   counts. The shipped module counts nothing and exports neither. */
+#ifndef SNOOZLE_TEST_PROBE_H
+#define SNOOZLE_TEST_PROBE_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct SnoozleTestProbe {
+  uint64_t busyLoops;              /* busy loops run (one per rendered frame) */
+  uint64_t busyLoopSteps;          /* steps those loops made, in all */
+  uint64_t renderBlocks;           /* render blocks allocated and written */
+  int64_t lastRenderBlockElements; /* elements of the latest one */
+  uint64_t leakBlocks;             /* leak blocks allocated, written and kept */
+  const double* lastLeakBlock;     /* the latest one, still allocated */
+  int64_t lastLeakBlockElements;   /* and its elements */
+} SnoozleTestProbe;
+
+typedef void (*SnoozleReadTestProbeFunc)(SnoozleTestProbe* probe);
+typedef void (*SnoozleResetTestProbeFunc)(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
