@@ -201,11 +201,11 @@ constexpr float kStraightBlue = 0.75f;
 // about 1/8000 of a texel of where it is asked to, and filters linearly, so a
 // sample carries that little of the neighbouring texel: a hundredth of one
 // sample's weight tells whole samples apart.
-void ExpectSamples(const Texel& got, int samples, int x, int y) {
+void ExpectSamples(const Texel& got, float samples, int x, int y) {
   const float oneSample = kImpulse[3] / 501.0f;
-  EXPECT_NEAR(got[0], oneSample * static_cast<float>(samples), oneSample / 100.0f)
+  EXPECT_NEAR(got[0], oneSample * samples, oneSample / 100.0f)
       << "fragment " << x << "," << y << ": " << samples << " samples of the impulse";
-  if (samples == 0) return;
+  if (samples == 0.0f) return;
   EXPECT_NEAR(got[1], kStraightRed, 1e-5f) << "fragment " << x << "," << y;
   EXPECT_NEAR(got[2], kStraightGreen, 1e-5f) << "fragment " << x << "," << y;
   EXPECT_NEAR(got[3], kStraightBlue, 1e-5f) << "fragment " << x << "," << y;
@@ -227,7 +227,7 @@ TEST_F(PassGeometryTest, BlurAveragesAlongTheRowOnly249TexelsEachSideOfA1920Text
       const int distance = std::abs(x - kCentre);
       // Offsets 0 to 249 to the right and to the left, offset 0 twice.
       const int samples = y != 1 ? 0 : distance == 0 ? 2 : distance <= 249 ? 1 : 0;
-      ExpectSamples(TexelAt(blurred, At(x, y)), samples, x, y);
+      ExpectSamples(TexelAt(blurred, At(x, y)), static_cast<float>(samples), x, y);
       if (HasFailure()) return;
     }
   }
@@ -247,7 +247,7 @@ TEST_F(PassGeometryTest, BlurStepIsOne1920thOfTheTextureWhateverItsWidth) {
   for (int x = 0; x < 3840; ++x) {
     const int distance = std::abs(x - kCentre);
     const int samples = distance == 0 ? 2 : distance % 2 == 0 && distance <= 498 ? 1 : 0;
-    ExpectSamples(TexelAt(blurred, At(x, 0)), samples, x, 0);
+    ExpectSamples(TexelAt(blurred, At(x, 0)), static_cast<float>(samples), x, 0);
     if (HasFailure()) return;
   }
 }
@@ -269,6 +269,31 @@ TEST_F(PassGeometryTest, BlurPastTheEdgesReadsTheEdgeTexels) {
     // to 249 land on or past it, the one at offset 0 twice.
     const int distance = std::min(x, 1919 - x);
     const int samples = distance == 0 ? 251 : distance <= 249 ? 250 - distance : 0;
+    ExpectSamples(TexelAt(blurred, At(x, 0)), static_cast<float>(samples), x, 0);
+    if (HasFailure()) return;
+  }
+}
+
+TEST_F(PassGeometryTest, BlurBetweenTheTexelsOfANarrowerTextureFiltersLinearly) {
+  // 960 texels wide: the step is half a texel, so every other sample falls
+  // halfway between two texels and takes half of each. Seen from the
+  // impulse, a fragment at distance 1 to 124 meets it in one sample on a
+  // centre and two halfway ones; at 125 in one halfway one; at 0 in one
+  // centre and one halfway sample on each side.
+  constexpr int kCentre = 480;
+  PrepareFrame(960, 1);
+  std::vector<float> texels(Size() * 4, 0.0f);
+  std::copy(kImpulse.begin(), kImpulse.end(), texels.begin() + At(kCentre, 0));
+  FillTarget(texels);
+
+  const std::vector<float> blurred = BlurOfTarget();
+
+  for (int x = 0; x < 960; ++x) {
+    const int distance = std::abs(x - kCentre);
+    const float samples = distance == 0     ? 3.0f
+                          : distance <= 124 ? 2.0f
+                          : distance == 125 ? 0.5f
+                                            : 0.0f;
     ExpectSamples(TexelAt(blurred, At(x, 0)), samples, x, 0);
     if (HasFailure()) return;
   }

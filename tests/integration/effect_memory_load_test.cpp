@@ -180,6 +180,8 @@ TEST_F(LeakButtonTest, EveryClickKeepsAWrittenBlockHoldingEachElementsIndex) {
   ASSERT_EQ(host().click("Memory Leak").err, FX_Err_NONE);
   const SnoozleTestProbe first = Counters();
   const std::int64_t afterOne = ResidentBytes();
+  // Read only a block that is still there.
+  ASSERT_GE(afterOne - residentBefore, kWrittenGiB) << "the first block stays written";
   ASSERT_EQ(first.leakBlocks - before.leakBlocks, 1u);
   EXPECT_EQ(first.renderBlocks, before.renderBlocks);
   ExpectOneGiBBlock(first);
@@ -188,6 +190,7 @@ TEST_F(LeakButtonTest, EveryClickKeepsAWrittenBlockHoldingEachElementsIndex) {
   ASSERT_EQ(host().click("Memory Leak").err, FX_Err_NONE);
   const SnoozleTestProbe second = Counters();
   const std::int64_t afterTwo = ResidentBytes();
+  ASSERT_GE(afterTwo - afterOne, kWrittenGiB) << "the second one adds to it";
   ASSERT_EQ(second.leakBlocks - before.leakBlocks, 2u);
   ExpectOneGiBBlock(second);
   EXPECT_NE(first.lastLeakBlock, second.lastLeakBlock) << "a new block, the first one kept";
@@ -195,9 +198,7 @@ TEST_F(LeakButtonTest, EveryClickKeepsAWrittenBlockHoldingEachElementsIndex) {
   EXPECT_EQ(ElementsNotTheirIndex(first.lastLeakBlock, first.lastLeakBlockElements), 0)
       << "the first block is still there, unchanged";
 
-  EXPECT_GE(afterOne - residentBefore, kWrittenGiB) << "the first block stays written";
   EXPECT_LE(afterOne - residentBefore, kGiB + kGiB / 8 + kResidentSlack) << "and is no larger";
-  EXPECT_GE(afterTwo - afterOne, kWrittenGiB) << "the second one adds to it";
 }
 
 }  // namespace
