@@ -29,27 +29,28 @@ void MemoryBlock(benchmark::State& state) {
   std::int64_t plainGrowth = 0;
   // Reading the resident size takes microseconds, beside a second or more.
   const auto ours = [&] {
-    const std::int64_t before = bench::ResidentBytes();
+    const std::int64_t before = process_stats::ResidentBytes();
     std::unique_ptr<double[]> block;
     if (AllocateLoadBlock(count, BlockContent::kZeros, block) != FX_Err_NONE) return false;
-    oursGrowth = bench::ResidentBytes() - before;
+    oursGrowth = process_stats::ResidentBytes() - before;
     block.reset();
     return true;
   };
   const auto baseline = [&] {
-    const std::int64_t before = bench::ResidentBytes();
+    const std::int64_t before = process_stats::ResidentBytes();
     void* block = std::malloc(bytes);
     if (block == nullptr) return false;
     benchmark::DoNotOptimize(block);
     std::memset(block, 0, bytes);
     benchmark::ClobberMemory();
-    plainGrowth = bench::ResidentBytes() - before;
+    plainGrowth = process_stats::ResidentBytes() - before;
     std::free(block);
     return true;
   };
   bench::RunPaired(state, ours, baseline);
-  state.counters["resident_growth_MiB"] = static_cast<double>(oursGrowth) / bench::kMiB;
-  state.counters["plain_resident_growth_MiB"] = static_cast<double>(plainGrowth) / bench::kMiB;
+  state.counters["resident_growth_MiB"] = static_cast<double>(oursGrowth) / process_stats::kMiB;
+  state.counters["plain_resident_growth_MiB"] =
+      static_cast<double>(plainGrowth) / process_stats::kMiB;
 }
 
 // A small frame through the host and the module with the block: the peak
@@ -63,8 +64,8 @@ void MemoryBlockModuleFrame(benchmark::State& state) {
   bool peakKnown = true;
   for (auto _ : state) {
     state.PauseTiming();
-    peakKnown = bench::ResetPeakResident() && peakKnown;
-    const std::int64_t before = bench::ResidentBytes();
+    peakKnown = process_stats::ResetPeakResident() && peakKnown;
+    const std::int64_t before = process_stats::ResidentBytes();
     state.ResumeTiming();
     const fxhost::FrameResult result = host.render_frame(input, output);
     state.PauseTiming();
@@ -72,13 +73,13 @@ void MemoryBlockModuleFrame(benchmark::State& state) {
       state.SkipWithError(("render failed: " + result.failed_or_last().return_msg).c_str());
       break;
     }
-    growth = bench::PeakResidentBytes() - before;
+    growth = process_stats::PeakResidentBytes() - before;
     host.log().clear();
     state.ResumeTiming();
   }
   bench::SetLoads(host, bench::Loads{});
   state.counters["peak_growth_MiB"] =
-      peakKnown ? static_cast<double>(growth) / bench::kMiB : std::nan("");
+      peakKnown ? static_cast<double>(growth) / process_stats::kMiB : std::nan("");
 }
 
 std::vector<bench::Row> Rows(const bench::Results& results) {

@@ -209,11 +209,12 @@ struct FrameTime {
 
 class FrameClock {
  public:
-  FrameClock() : start_(std::chrono::steady_clock::now()), cpuStart_(bench::ProcessCpuSeconds()) {}
+  FrameClock()
+      : start_(std::chrono::steady_clock::now()), cpuStart_(process_stats::ProcessCpuSeconds()) {}
   FrameTime Read() const {
     return FrameTime{
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(),
-        bench::ProcessCpuSeconds() - cpuStart_};
+        process_stats::ProcessCpuSeconds() - cpuStart_};
   }
 
  private:

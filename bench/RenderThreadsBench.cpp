@@ -78,9 +78,9 @@ void RenderThreads(benchmark::State& state, int threads) {
   bench::RunPaired(
       state,
       [&] {
-        const double cpuStart = bench::ProcessCpuSeconds();
+        const double cpuStart = process_stats::ProcessCpuSeconds();
         const bool rendered = renderFrames();
-        cpu += bench::ProcessCpuSeconds() - cpuStart;
+        cpu += process_stats::ProcessCpuSeconds() - cpuStart;
         ++turns;
         return rendered;
       },

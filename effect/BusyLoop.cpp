@@ -4,11 +4,12 @@
 #include "LoadCounters.h"
 
 void RunBusyLoop(std::int32_t cpuLoad) {
-#if SNOOZLE_TEST_HOOKS
+  // One loop for both builds; only the test build reads the count.
   std::int64_t steps = 0;
   BusyLoop(BusyLoopBound(cpuLoad), [&steps] { ++steps; });
+#if SNOOZLE_TEST_HOOKS
   load_counters::AddBusyLoop(steps);
 #else
-  BusyLoop(BusyLoopBound(cpuLoad), [] {});
+  static_cast<void>(steps);
 #endif
 }

@@ -5,21 +5,42 @@
 
 namespace {
 
-// A handled command needs the in-data and the out-data, and the parameter
-// array or extra record it reads; without them it cannot run at all.
+// A handled command needs the records it reads: the in-data and the
+// out-data, and the parameter array, extra record or callbacks it uses;
+// without them it cannot run at all. Global set-down releases what the
+// module holds whatever is missing and skips only what needs the missing
+// record; About from the editor host reads nothing but the in-data's
+// application identifier. Both check the rest themselves.
 bool HasWhatTheCommandReads(FX_Cmd cmd, const FX_InData* in_data, const FX_OutData* out_data,
                             FX_ParamDef* const params[], const void* extra) {
-  if (in_data == nullptr || out_data == nullptr) {
+  if (cmd == FX_Cmd_GLOBAL_SETDOWN) {
+    return true;
+  }
+  if (in_data == nullptr) {
+    return false;
+  }
+  if (cmd == FX_Cmd_ABOUT) {
+    return true;
+  }
+  if (out_data == nullptr) {
     return false;
   }
   switch (cmd) {
+    case FX_Cmd_PARAMS_SETUP:
+      return in_data->utils != nullptr;
     case FX_Cmd_USER_CHANGED_PARAM:
       return params != nullptr && extra != nullptr;
     case FX_Cmd_UPDATE_PARAMS_UI:
       return params != nullptr;
-    case FX_Cmd_SMART_PRE_RENDER:
-    case FX_Cmd_SMART_RENDER:
-      return extra != nullptr;
+    case FX_Cmd_SMART_PRE_RENDER: {
+      const auto* pre = static_cast<const FX_PreRenderExtra*>(extra);
+      return pre != nullptr && pre->input != nullptr && pre->output != nullptr &&
+             pre->cb != nullptr;
+    }
+    case FX_Cmd_SMART_RENDER: {
+      const auto* render = static_cast<const FX_SmartRenderExtra*>(extra);
+      return in_data->utils != nullptr && render != nullptr && render->cb != nullptr;
+    }
     default:
       return true;
   }

@@ -5,11 +5,9 @@
 #include "GL_base.h"
 #include "Handlers.h"
 #include "ModuleFolder.h"
+#include "SequenceData.h"
 
 FX_Err GlobalSetdown(FX_InData* in_data, FX_OutData* out_data, FX_ParamDef**, FX_EffectWorld*) {
-  if (in_data == nullptr || out_data == nullptr) {
-    return FX_Err_BAD_CALLBACK_PARAM;
-  }
   FX_Err err = FX_Err_NONE;
   try {
     FXGL::CurrentContextGuard guard;
@@ -18,14 +16,11 @@ FX_Err GlobalSetdown(FX_InData* in_data, FX_OutData* out_data, FX_ParamDef**, FX
       std::lock_guard<std::recursive_mutex> lock(FXGL::gRenderDataMutex);
       FXGL::gRenderDataMap.clear();
     }
-    FXGL::FXGL_CloseContext(FXGL::gCommonData.get());
-    FXGL::gCommonData.reset();
+    FXGL::FXGL_CloseContext(FXGL::FXGL_CommonData().get());
+    FXGL::FXGL_ExchangeCommonData(nullptr);
+    FXGL::FXGL_ReleasePendingWindows();
     gModuleFolder.clear();
-    if (in_data->sequence_data != nullptr && in_data->utils != nullptr &&
-        in_data->utils->host_dispose_handle != nullptr) {
-      in_data->utils->host_dispose_handle(in_data->sequence_data);
-      out_data->sequence_data = nullptr;
-    }
+    err = DisposeSequenceData(in_data, out_data);
   } catch (const FX_Err& thrown) {
     err = thrown;
   } catch (...) {

@@ -41,10 +41,30 @@ constexpr std::int64_t BlockElementCount(std::int32_t gib) {
   return gib > 0 ? std::int64_t{gib} * kElementsPerGiB : 0;
 }
 
-// Whether a block of `count` elements fits into what the machine can give.
-constexpr bool BlockFits(std::int64_t count, std::uint64_t availableBytes) {
+// Bytes of the machine's memory that no block may take: a tenth of its
+// physical memory, and never less than 1 GiB. The host, which holds the
+// user's unsaved work, and everything else on the machine keep room to
+// allocate while the blocks are held, and the estimate of available memory
+// may be off by the kernel's caches it cannot reclaim after all.
+inline constexpr std::uint64_t kMarginFloorBytes = std::uint64_t{1} << 30;
+inline constexpr std::uint64_t kMarginFractionDivisor = 10;
+
+constexpr std::uint64_t SafetyMarginBytes(std::uint64_t totalBytes) {
+  const std::uint64_t fraction = totalBytes / kMarginFractionDivisor;
+  return fraction > kMarginFloorBytes ? fraction : kMarginFloorBytes;
+}
+
+// Whether a block of `count` elements fits into what the machine can give,
+// beside the bytes already granted to blocks not yet written (which the
+// machine's figure does not show yet), with the margin left free.
+constexpr bool BlockFits(std::int64_t count, std::uint64_t availableBytes,
+                         std::uint64_t grantedBytes, std::uint64_t marginBytes) {
   if (count <= 0) {
     return true;
   }
-  return static_cast<std::uint64_t>(count) <= availableBytes / kBytesPerElement;
+  if (marginBytes > availableBytes || grantedBytes > availableBytes - marginBytes) {
+    return false;
+  }
+  const std::uint64_t room = availableBytes - marginBytes - grantedBytes;
+  return static_cast<std::uint64_t>(count) <= room / kBytesPerElement;
 }

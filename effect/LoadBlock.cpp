@@ -2,9 +2,8 @@
 
 #include <new>
 
-#include "AvailableMemory.h"
-#include "LoadArithmetic.h"
 #include "LoadCounters.h"
+#include "MemoryGrant.h"
 
 namespace {
 
@@ -28,7 +27,7 @@ void WriteLoadBlock(double* block, std::int64_t count, BlockContent content) {
   MemoryBarrier(block);
 #if SNOOZLE_TEST_HOOKS
   if (content == BlockContent::kZeros) {
-    load_counters::AddRenderBlock(count);
+    load_counters::AddRenderBlock(block, count);
   } else {
     load_counters::AddLeakBlock(block, count);
   }
@@ -41,7 +40,10 @@ FX_Err AllocateLoadBlock(std::int64_t count, BlockContent content,
   if (count <= 0) {
     return FX_Err_NONE;
   }
-  if (!BlockFits(count, AvailableMemoryBytes())) {
+  // Held until the block is fully written, or until it turns out that it
+  // cannot be allocated.
+  const MemoryGrant grant(count);
+  if (!grant.granted()) {
     return FX_Err_OUT_OF_MEMORY;
   }
   double* raw = new (std::nothrow) double[static_cast<std::size_t>(count)];

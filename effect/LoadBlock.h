@@ -15,7 +15,9 @@ enum class BlockContent {
 // Allocates `count` doubles and writes them in order from the first to the
 // last. Returns 0 with the block in `block` (empty for a count of 0 or
 // less), or FX_Err_OUT_OF_MEMORY with nothing allocated or written when the
-// block exceeds what the machine can give or the allocation fails.
+// block does not fit beside the blocks being granted on other threads with
+// the machine's safety margin kept free (see MemoryGrant), or when the
+// allocation fails.
 FX_Err AllocateLoadBlock(std::int64_t count, BlockContent content,
                          std::unique_ptr<double[]>& block);
 

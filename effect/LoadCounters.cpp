@@ -1,5 +1,7 @@
 #include "LoadCounters.h"
 
+#include <malloc.h>
+
 #include <mutex>
 
 namespace load_counters {
@@ -16,10 +18,12 @@ void AddBusyLoop(std::int64_t steps) {
   gCounts.busyLoopSteps += static_cast<std::uint64_t>(steps);
 }
 
-void AddRenderBlock(std::int64_t elements) {
+void AddRenderBlock(const double* block, std::int64_t elements) {
+  const std::size_t bytes = malloc_usable_size(const_cast<double*>(block));
   const std::lock_guard lock(gMutex);
   ++gCounts.renderBlocks;
   gCounts.lastRenderBlockElements = elements;
+  gCounts.lastRenderBlockBytes = bytes;
 }
 
 void AddLeakBlock(const double* block, std::int64_t elements) {

@@ -10,7 +10,9 @@
 namespace load_counters {
 
 void AddBusyLoop(std::int64_t steps);
-void AddRenderBlock(std::int64_t elements);
+// The render block is freed within its frame: its size as the allocator
+// gave it is taken here, while it is still allocated.
+void AddRenderBlock(const double* block, std::int64_t elements);
 void AddLeakBlock(const double* block, std::int64_t elements);
 
 SnoozleTestProbe Read();

@@ -36,8 +36,11 @@ FX_Err RenderUnderLoad(FX_InData* in_data, FX_EffectWorld* input, FX_ParamDef* p
   in_data->utils->copy(in_data->effect_ref, input, output, nullptr, nullptr);
 
   if (err == FX_Err_NONE) {
+    // A frame without pixels has nothing to upload or draw: the stage makes
+    // only its preparation for it.
+    const bool hasPixels = input->width > 0 && input->height > 0;
     try {
-      RunGpuStage(in_data, out_data, input, output, load.gpuLoad, suites);
+      RunGpuStage(in_data, out_data, input, output, hasPixels ? load.gpuLoad : 0, suites);
     } catch (const FX_Err& thrown) {
       err = thrown;
     } catch (...) {

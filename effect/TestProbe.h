@@ -15,6 +15,7 @@ typedef struct SnoozleTestProbe {
   uint64_t busyLoopSteps;          /* steps those loops made, in all */
   uint64_t renderBlocks;           /* render blocks allocated and written */
   int64_t lastRenderBlockElements; /* elements of the latest one */
+  uint64_t lastRenderBlockBytes;   /* and its size as the allocator gave it */
   uint64_t leakBlocks;             /* leak blocks allocated, written and kept */
   const double* lastLeakBlock;     /* the latest one, still allocated */
   int64_t lastLeakBlockElements;   /* and its elements */

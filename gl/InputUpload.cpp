@@ -3,6 +3,7 @@
 #include <glbinding/gl/gl.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 using namespace gl;
@@ -72,6 +73,51 @@ const Pixel* PixelAddress(FX_Err (*getPixelData)(FX_EffectWorld*, void*, Pixel**
   return address;
 }
 
+// Bytes of one pixel of a format the upload takes; 0 for any other.
+std::int64_t PixelBytesOf(FX_PixelFormat pixelFormat) {
+  switch (pixelFormat) {
+    case FX_PixelFormat_ARGB128:
+      return sizeof(FX_PixelFloat);
+    case FX_PixelFormat_ARGB64:
+      return sizeof(FX_Pixel16);
+    case FX_PixelFormat_ARGB32:
+      return sizeof(FX_Pixel8);
+    default:
+      return 0;
+  }
+}
+
+// Whether the world's rows can be read as OpenGL reads them, each row at
+// its row bytes after the one before, from the first pixel on: rows stored
+// bottom-up (negative row bytes) or overlapping (fewer row bytes than a
+// row of pixels) would be read beyond the world's memory.
+bool RowsReadable(const FX_EffectWorld& world, std::int64_t pixelBytes) {
+  if (world.width < 0 || world.height < 0) {
+    return false;
+  }
+  if (world.width == 0 || world.height == 0) {
+    return true;  // nothing is read
+  }
+  return std::int64_t{world.rowbytes} >= std::int64_t{world.width} * pixelBytes;
+}
+
+// Refuses the frame before any of its pixels is read: 6, with a message
+// for the user.
+[[noreturn]] void RefuseUnreadableRows(const FX_EffectWorld& world, std::int64_t pixelBytes,
+                                       const FX_InData* in_data, FX_OutData* out_data) {
+  if (out_data != nullptr) {
+    out_data->out_flags |= FX_OutFlag_DISPLAY_ERROR_MESSAGE;
+    if (in_data->utils != nullptr && in_data->utils->ansi.sprintf != nullptr) {
+      in_data->utils->ansi.sprintf(
+          out_data->return_msg,
+          "Input frame not uploaded: %d x %d pixels of %d bytes cannot be read in rows of %d "
+          "bytes.",
+          world.width, world.height, static_cast<int>(pixelBytes), world.rowbytes);
+    }
+  }
+  throw static_cast<FX_Err>(FX_Err_BAD_CALLBACK_PARAM);
+}
+
 void UploadFloatWorld(HostSuiteHandler& suites, FX_EffectWorld* world, FX_EffectWorld* outputWorld,
                       FX_InData* in_data, PendingTexture& texture) {
   // 64-bit count: a size that cannot be allocated fails the allocation.
@@ -91,21 +137,32 @@ void UploadFloatWorld(HostSuiteHandler& suites, FX_EffectWorld* world, FX_Effect
 
 GLuint UploadInputTexture(HostSuiteHandler& suites, FX_PixelFormat pixelFormat,
                           FX_EffectWorld* world, FX_EffectWorld* outputWorld, FX_InData* in_data,
-                          std::uint64_t& bytesPerPixel, GLenum& glType, float& multiplier) {
+                          FX_OutData* out_data, std::uint64_t& bytesPerPixel, GLenum& glType,
+                          float& multiplier) {
+  if (const std::int64_t pixelBytes = PixelBytesOf(pixelFormat);
+      pixelBytes > 0 && !RowsReadable(*world, pixelBytes)) {
+    RefuseUnreadableRows(*world, pixelBytes, in_data, out_data);
+  }
   PendingTexture texture;
   AllocateStorage(*world);
   multiplier = 1.0f;
+  const bool empty = world->width == 0 || world->height == 0;
   FX_UtilCallbacks* utils = in_data->utils;
   switch (pixelFormat) {
     case FX_PixelFormat_ARGB128:
       glType = GL_FLOAT;
       bytesPerPixel = sizeof(FX_PixelFloat);
-      UploadFloatWorld(suites, world, outputWorld, in_data, texture);
+      if (!empty) {
+        UploadFloatWorld(suites, world, outputWorld, in_data, texture);
+      }
       break;
     case FX_PixelFormat_ARGB64: {
       glType = GL_UNSIGNED_SHORT;
       bytesPerPixel = sizeof(FX_Pixel16);
       multiplier = kMultiplier16;
+      if (empty) {
+        break;
+      }
       texture.SetRowLength(world->rowbytes / static_cast<std::int32_t>(sizeof(FX_Pixel16)));
       const FX_Pixel16* address =
           PixelAddress(utils != nullptr ? utils->get_pixel_data16 : nullptr, world);
@@ -115,6 +172,9 @@ GLuint UploadInputTexture(HostSuiteHandler& suites, FX_PixelFormat pixelFormat,
     case FX_PixelFormat_ARGB32: {
       glType = GL_UNSIGNED_BYTE;
       bytesPerPixel = sizeof(FX_Pixel8);
+      if (empty) {
+        break;
+      }
       texture.SetRowLength(world->rowbytes / static_cast<std::int32_t>(sizeof(FX_Pixel8)));
       const FX_Pixel8* address =
           PixelAddress(utils != nullptr ? utils->get_pixel_data8 : nullptr, world);

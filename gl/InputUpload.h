@@ -21,14 +21,19 @@ struct FloatCopyTarget {
 // Returns the new texture (GL_RGBA32F, world width x height, linear filters,
 // clamped to edge), left unbound, with the unpack row length back at 0.
 // Stores the format's bytes per pixel, GL pixel type and channel multiplier
-// (65535/32768 for 16-bit worlds, else 1). Throws a host error code: 516 for
-// a pixel format other than argb, fx16, fx32 or a refused float iterate
-// suite; the iterate's own error; a pixel-address callback's error, or 4
-// when it gives no address. A texture made before a failure is deleted.
+// (65535/32768 for 16-bit worlds, else 1). A world of no width or no height
+// has nothing to read: its texture is made empty, without asking the host
+// for pixels. Throws a host error code: 516 for a pixel format other than
+// argb, fx16, fx32 or a refused float iterate suite; 6 for a world whose
+// rows cannot be read as they are laid out (negative size, or row bytes
+// negative or shorter than a row of pixels), with a message in the
+// out-data and its error flag, before any pixel is read; the iterate's own
+// error; a pixel-address callback's error, or 4 when it gives no address.
+// A texture made before a failure is deleted.
 gl::GLuint UploadInputTexture(HostSuiteHandler& suites, FX_PixelFormat pixelFormat,
                               FX_EffectWorld* world, FX_EffectWorld* outputWorld,
-                              FX_InData* in_data, std::uint64_t& bytesPerPixel, gl::GLenum& glType,
-                              float& multiplier);
+                              FX_InData* in_data, FX_OutData* out_data,
+                              std::uint64_t& bytesPerPixel, gl::GLenum& glType, float& multiplier);
 
 // Float iterate pixel function: copies inPixel into the staging buffer at
 // (x, y) of the FloatCopyTarget in refcon; never writes outPixel.

@@ -165,7 +165,9 @@ FX_Err pixel_data(std::string_view function, Depth depth, FX_EffectWorld* world,
   }
   if (out == nullptr) return call.finish(FX_Err_BAD_CALLBACK_PARAM);
   *out = nullptr;
-  if (!is_valid_world(world) || depth_of(*world) != depth) {
+  const bool usable =
+      host->options.trust_world_layout ? has_known_flags(world) : is_valid_world(world);
+  if (!usable || depth_of(*world) != depth) {
     return call.finish(FX_Err_BAD_CALLBACK_PARAM);
   }
   if (call.null_result()) return call.finish(FX_Err_NONE);

@@ -22,11 +22,17 @@ void FaultPlan::refuse_suite(std::string_view suite_name, FX_Err code) {
   refused_suites_[std::string(suite_name)] = code;
 }
 
+void FaultPlan::leave_out(HostRecord record) {
+  std::lock_guard lock(mutex_);
+  left_out_.insert(record);
+}
+
 void FaultPlan::reset() {
   std::lock_guard lock(mutex_);
   rules_.clear();
   counts_.clear();
   refused_suites_.clear();
+  left_out_.clear();
 }
 
 std::optional<FaultAction> FaultPlan::on_call(std::string_view function) {
@@ -47,6 +53,29 @@ std::optional<FX_Err> FaultPlan::suite_refusal(std::string_view suite_name) cons
   const auto found = refused_suites_.find(suite_name);
   if (found == refused_suites_.end()) return std::nullopt;
   return found->second;
+}
+
+bool FaultPlan::left_out(HostRecord record) const {
+  std::lock_guard lock(mutex_);
+  return left_out_.count(record) != 0;
+}
+
+const char* record_name(HostRecord record) {
+  switch (record) {
+    case HostRecord::kOutData:
+      return "out_data";
+    case HostRecord::kUtils:
+      return "in_data->utils";
+    case HostRecord::kPreRenderInput:
+      return "pre-render extra->input";
+    case HostRecord::kPreRenderOutput:
+      return "pre-render extra->output";
+    case HostRecord::kPreRenderCallbacks:
+      return "pre-render extra->cb";
+    case HostRecord::kSmartRenderCallbacks:
+      return "smart render extra->cb";
+  }
+  return "";
 }
 
 int FaultPlan::calls(std::string_view function) const {

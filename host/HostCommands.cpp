@@ -103,7 +103,7 @@ CommandResult HostState::run(const CommandSetup& setup) {
 
   FX_InData in_data{};
   in_data.inter = interact_callbacks();
-  in_data.utils = &utils;
+  in_data.utils = faults.left_out(HostRecord::kUtils) ? nullptr : &utils;
   in_data.effect_ref = &instance;
   in_data.appl_id = options.appl_id;
   in_data.version = kHostInterfaceVersion;
@@ -130,8 +130,9 @@ CommandResult HostState::run(const CommandSetup& setup) {
   CommandContext* previous = CommandContext::current();
   CommandContext::set_current(&context);
   try {
+    FX_OutData* out_data = faults.left_out(HostRecord::kOutData) ? nullptr : &result.out;
     result.err = module.entry_point()(
-        setup.cmd, &in_data, &result.out, setup.pass_params ? pointers.data() : nullptr,
+        setup.cmd, &in_data, out_data, setup.pass_params ? pointers.data() : nullptr,
         // Smart render hands its output out through checkout_output only.
         setup.output && setup.pass_params ? &context.output_record : nullptr, setup.extra);
   } catch (...) {
@@ -205,7 +206,10 @@ FrameResult HostState::render_frame(const World& input, World& output, int frame
   FX_PreRenderInput pre_input{request, bitdepth, 0, 0};
   FX_PreRenderOutput& pre_output = result.pre_render_output;
   FX_PreRenderCallbacks pre_callbacks = pre_render_callbacks();
-  FX_PreRenderExtra pre_extra{&pre_input, &pre_output, &pre_callbacks};
+  FX_PreRenderExtra pre_extra{
+      faults.left_out(HostRecord::kPreRenderInput) ? nullptr : &pre_input,
+      faults.left_out(HostRecord::kPreRenderOutput) ? nullptr : &pre_output,
+      faults.left_out(HostRecord::kPreRenderCallbacks) ? nullptr : &pre_callbacks};
   CommandSetup pre;
   pre.cmd = FX_Cmd_SMART_PRE_RENDER;
   pre.extra = &pre_extra;
@@ -218,7 +222,9 @@ FrameResult HostState::render_frame(const World& input, World& output, int frame
 
   FX_SmartRenderInput render_input{request, bitdepth, 0, 0, pre_output.pre_render_data};
   FX_SmartRenderCallbacks render_callbacks = smart_render_callbacks();
-  FX_SmartRenderExtra render_extra{&render_input, &render_callbacks};
+  FX_SmartRenderExtra render_extra{&render_input, faults.left_out(HostRecord::kSmartRenderCallbacks)
+                                                      ? nullptr
+                                                      : &render_callbacks};
   CommandSetup render = pre;
   render.cmd = FX_Cmd_SMART_RENDER;
   render.extra = &render_extra;

@@ -29,6 +29,12 @@ struct HostOptions {
   // that never reads the log (fxhost) turns it off, so the log does not
   // grow with every frame; the checks after each command do not use it.
   bool record_calls = true;
+  // FX_GetPixelFormat and the pixel-address callbacks answer from a world's
+  // flags and data alone, as a host that trusts its own world records does,
+  // instead of refusing a world whose size or row bytes cannot be read
+  // safely. Worlds with negative or short row bytes then reach the module
+  // as they are.
+  bool trust_world_layout = false;
   // Extra pixels at the end of every row of the worlds the host makes.
   int row_padding_pixels = 4;
   // Time of frame n is n * time_step in units of 1/time_scale seconds.

@@ -156,7 +156,7 @@ FX_Err get_pixel_format(const FX_EffectWorld* world, FX_PixelFormat* format) {
   if (world == nullptr || format == nullptr) return call.finish(FX_Err_BAD_CALLBACK_PARAM);
   if (host->options.pixel_format_override) {
     *format = *host->options.pixel_format_override;
-  } else if (!is_valid_world(world)) {
+  } else if (host->options.trust_world_layout ? !has_known_flags(world) : !is_valid_world(world)) {
     *format = FX_PixelFormat_INVALID;
   } else {
     switch (depth_of(*world)) {

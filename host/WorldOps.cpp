@@ -32,6 +32,10 @@ bool is_valid_world(const FX_EffectWorld* world) {
   return world->rowbytes >= pixel_bytes;
 }
 
+bool has_known_flags(const FX_EffectWorld* world) {
+  return world != nullptr && (world->world_flags & ~(FX_WorldFlag_DEEP | FX_WorldFlag_FLOAT)) == 0;
+}
+
 namespace {
 
 std::byte* pixel_at(const FX_EffectWorld& w, int x, int y) {

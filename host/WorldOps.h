@@ -11,6 +11,8 @@ namespace fxhost {
 // Whether a world record looks usable: positive size, data, row bytes at
 // least the width's pixels, and known flags.
 bool is_valid_world(const FX_EffectWorld* world);
+// Whether a world record has known flags; nothing else is checked.
+bool has_known_flags(const FX_EffectWorld* world);
 
 // Fills the rectangle (null: the whole world, clipped to it) with the
 // colour (null: all channels zero), converted to the world's depth.

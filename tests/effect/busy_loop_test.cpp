@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "BusyLoop.h"
-#include "LoadArithmetic.h"
 
 namespace {
 
@@ -13,11 +12,9 @@ std::int64_t CountSteps(std::int64_t bound) {
   return steps;
 }
 
-TEST(BusyLoopTest, MakesTheComputedNumberOfSteps) {
-  for (const std::int32_t load : {-2, 0, 1, 3}) {
-    EXPECT_EQ(CountSteps(BusyLoopBound(load)), BusyLoopSteps(load)) << "load " << load;
-  }
-  EXPECT_EQ(CountSteps(BusyLoopBound(1)), 999'998);
+TEST(BusyLoopTest, CountsFromOneWhileBelowTheBound) {
+  EXPECT_EQ(CountSteps(999'999), 999'998);
+  EXPECT_EQ(CountSteps(2'999'997), 2'999'996);
 }
 
 TEST(BusyLoopTest, BoundOfOneOrLessMakesNoStep) {

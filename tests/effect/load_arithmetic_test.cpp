@@ -35,29 +35,6 @@ INSTANTIATE_TEST_SUITE_P(
                       TruncationCase{-std::numeric_limits<double>::infinity(), INT32_MIN},
                       TruncationCase{std::nan(""), 0}));
 
-struct StepCase {
-  double cpuLoad;
-  std::int64_t expectedSteps;
-};
-
-void PrintTo(const StepCase& c, std::ostream* os) { *os << "load " << c.cpuLoad; }
-
-class BusyLoopStepsTest : public ::testing::TestWithParam<StepCase> {};
-
-TEST_P(BusyLoopStepsTest, CountsLoadTimes999999MinusOne) {
-  EXPECT_EQ(BusyLoopSteps(TruncateToInt32(GetParam().cpuLoad)), GetParam().expectedSteps)
-      << GetParam().cpuLoad;
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, BusyLoopStepsTest,
-                         ::testing::Values(StepCase{0, 0}, StepCase{0.7, 0}, StepCase{-3, 0},
-                                           StepCase{1, 999'998}, StepCase{100, 99'999'899},
-                                           // The last load whose bound fits in 32 bits.
-                                           StepCase{2147, 2'146'997'852},
-                                           // The first that needs a 64-bit bound.
-                                           StepCase{2148, 2'147'997'851},
-                                           StepCase{1'000'000, 999'998'999'999}));
-
 struct CountCase {
   double gib;
   std::int64_t expectedElements;
@@ -81,29 +58,63 @@ INSTANTIATE_TEST_SUITE_P(
                       CountCase{16, 2'147'483'648}, CountCase{33, 4'429'185'024},
                       CountCase{1000, 134'217'728'000}));
 
+constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+
+struct MarginCase {
+  std::uint64_t total;
+  std::uint64_t margin;
+};
+
+void PrintTo(const MarginCase& c, std::ostream* os) { *os << c.total << " bytes"; }
+
+class SafetyMarginTest : public ::testing::TestWithParam<MarginCase> {};
+
+TEST_P(SafetyMarginTest, TenthOfTheMachineAtLeastOneGiB) {
+  EXPECT_EQ(SafetyMarginBytes(GetParam().total), GetParam().margin);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SafetyMarginTest,
+                         ::testing::Values(MarginCase{0, kGiB}, MarginCase{4 * kGiB, kGiB},
+                                           MarginCase{10 * kGiB, kGiB},
+                                           MarginCase{10 * kGiB + 10, kGiB + 1},
+                                           MarginCase{24 * kGiB, 24 * kGiB / 10},
+                                           MarginCase{UINT64_MAX, UINT64_MAX / 10}));
+
 struct FitCase {
   std::int64_t count;
   std::uint64_t available;
+  std::uint64_t granted;
+  std::uint64_t margin;
   bool fits;
 };
 
-void PrintTo(const FitCase& c, std::ostream* os) { *os << c.count << " in " << c.available; }
+void PrintTo(const FitCase& c, std::ostream* os) {
+  *os << c.count << " in " << c.available << " beside " << c.granted << " keeping " << c.margin;
+}
 
 class BlockFitsTest : public ::testing::TestWithParam<FitCase> {};
 
 TEST_P(BlockFitsTest, ComparesTheBlockWithWhatTheMachineCanGive) {
   const FitCase& c = GetParam();
-  EXPECT_EQ(BlockFits(c.count, c.available), c.fits) << c.count << " in " << c.available;
+  EXPECT_EQ(BlockFits(c.count, c.available, c.granted, c.margin), c.fits);
 }
-
-constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BlockFitsTest,
-    ::testing::Values(FitCase{0, 0, true}, FitCase{-5, 0, true}, FitCase{1, 7, false},
-                      FitCase{1, 8, true}, FitCase{134'217'728, kGiB, true},
-                      FitCase{134'217'728, kGiB - 1, false},
-                      FitCase{BlockElementCount(1000), 64 * kGiB, false},
-                      FitCase{BlockElementCount(INT32_MAX), UINT64_MAX, true}));
+    ::testing::Values(FitCase{0, 0, 0, kGiB, true}, FitCase{-5, 0, UINT64_MAX, kGiB, true},
+                      FitCase{1, 7, 0, 0, false}, FitCase{1, 8, 0, 0, true},
+                      FitCase{134'217'728, kGiB, 0, 0, true},
+                      FitCase{134'217'728, kGiB - 1, 0, 0, false},
+                      // The margin stays free.
+                      FitCase{134'217'728, 2 * kGiB, 0, kGiB, true},
+                      FitCase{134'217'728, 2 * kGiB - 1, 0, kGiB, false},
+                      FitCase{1, kGiB, 0, kGiB + 1, false},
+                      // Blocks granted and not yet written count.
+                      FitCase{134'217'728, 3 * kGiB, kGiB, kGiB, true},
+                      FitCase{134'217'728, 3 * kGiB, kGiB + 8, kGiB, false},
+                      FitCase{1, 2 * kGiB, UINT64_MAX, kGiB, false},
+                      FitCase{BlockElementCount(1000), 64 * kGiB, 0, kGiB, false},
+                      FitCase{BlockElementCount(INT32_MAX), UINT64_MAX, 0, kGiB, true},
+                      FitCase{INT64_MAX, UINT64_MAX, 0, 0, false}));
 
 }  // namespace

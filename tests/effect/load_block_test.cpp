@@ -2,30 +2,51 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
-#include "AvailableMemory.h"
+#include "LoadArithmetic.h"
 #include "LoadBlock.h"
+#include "MachineMemory.h"
+#include "MemoryGrant.h"
 
+// Let the sanitizers' allocators refuse an impossible size by returning
+// null, as the ordinary allocator does, instead of ending the process.
 #if defined(__SANITIZE_ADDRESS__)
-// Let the sanitizer's allocator refuse an impossible size by returning null,
-// as the ordinary allocator does, instead of ending the process.
 extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
+  return "allocator_may_return_null=1";
+}
+#endif
+#if defined(__SANITIZE_THREAD__)
+extern "C" __attribute__((visibility("default"))) const char* __tsan_default_options() {
   return "allocator_may_return_null=1";
 }
 #endif
 
 namespace {
 
+constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+
+// The machine the query reports; total 0 gives the margin's floor.
 std::uint64_t gPretendAvailable = 0;
-std::uint64_t PretendAvailable() { return gPretendAvailable; }
+std::uint64_t gPretendTotal = 0;
+MachineMemory PretendMachine() { return MachineMemory{gPretendAvailable, gPretendTotal}; }
 
 class LoadBlockTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetAvailableMemoryQuery(&PretendAvailable); }
-  void TearDown() override { SetAvailableMemoryQuery(nullptr); }
+  void SetUp() override {
+    gPretendTotal = 0;
+    SetMachineMemoryQuery(&PretendMachine);
+  }
+  void TearDown() override {
+    SetMachineMemoryQuery(nullptr);
+    EXPECT_EQ(OutstandingGrantBytes(), 0u) << "every grant given back";
+  }
 };
 
 TEST_F(LoadBlockTest, NoCountAllocatesNothing) {
@@ -37,17 +58,82 @@ TEST_F(LoadBlockTest, NoCountAllocatesNothing) {
   }
 }
 
-TEST_F(LoadBlockTest, BlockLargerThanTheMachineCanGiveIsRefused) {
+// The block and the margin must both fit into what the machine can give:
+// a tenth of the machine, or 1 GiB on a machine of less than 10 GiB.
+TEST_F(LoadBlockTest, BlockMustLeaveTheSafetyMarginFree) {
   constexpr std::int64_t kCount = 1024;
-  for (const auto content : {BlockContent::kZeros, BlockContent::kIndices}) {
-    gPretendAvailable = kCount * sizeof(double) - 1;
-    std::unique_ptr<double[]> block;
-    EXPECT_EQ(AllocateLoadBlock(kCount, content, block), FX_Err_OUT_OF_MEMORY);
-    EXPECT_EQ(block, nullptr);
+  constexpr std::uint64_t kBytes = kCount * sizeof(double);
+  for (const std::uint64_t total : {std::uint64_t{0}, 4 * kGiB, 10 * kGiB, 64 * kGiB}) {
+    const std::uint64_t margin = total / 10 > kGiB ? total / 10 : kGiB;
+    for (const auto content : {BlockContent::kZeros, BlockContent::kIndices}) {
+      SCOPED_TRACE(testing::Message()
+                   << "total " << total << ", content " << static_cast<int>(content));
+      gPretendTotal = total;
+      gPretendAvailable = margin + kBytes - 1;
+      std::unique_ptr<double[]> block;
+      EXPECT_EQ(AllocateLoadBlock(kCount, content, block), FX_Err_OUT_OF_MEMORY);
+      EXPECT_EQ(block, nullptr);
 
-    gPretendAvailable = kCount * sizeof(double);
-    EXPECT_EQ(AllocateLoadBlock(kCount, content, block), FX_Err_NONE);
-    EXPECT_NE(block, nullptr);
+      gPretendAvailable = margin + kBytes;
+      EXPECT_EQ(AllocateLoadBlock(kCount, content, block), FX_Err_NONE);
+      EXPECT_NE(block, nullptr);
+    }
+  }
+}
+
+// A block granted and not yet written (another thread's, still writing)
+// counts against the next one; once given back, the next one fits.
+TEST_F(LoadBlockTest, BlocksGrantedElsewhereCountUntilGivenBack) {
+  constexpr std::int64_t kCount = 1 << 17;  // 1 MiB
+  constexpr std::uint64_t kBytes = kCount * sizeof(double);
+  gPretendAvailable = kGiB + kBytes + kBytes / 2;  // the margin and one and a half blocks
+  std::unique_ptr<double[]> block;
+  {
+    const MemoryGrant other(kCount);
+    ASSERT_TRUE(other.granted());
+    EXPECT_EQ(OutstandingGrantBytes(), kBytes);
+    EXPECT_EQ(AllocateLoadBlock(kCount, BlockContent::kIndices, block), FX_Err_OUT_OF_MEMORY);
+    EXPECT_EQ(block, nullptr);
+    EXPECT_EQ(OutstandingGrantBytes(), kBytes) << "a refused block holds no grant";
+  }
+  EXPECT_EQ(AllocateLoadBlock(kCount, BlockContent::kIndices, block), FX_Err_NONE);
+  EXPECT_NE(block, nullptr);
+  EXPECT_EQ(OutstandingGrantBytes(), 0u) << "a written block's pages count in the machine";
+}
+
+// Two threads ask at the same moment for blocks that fit one at a time but
+// not together. The query lets the two checks meet inside it, as they do
+// when nothing keeps them apart; a sound check keeps the second one out
+// until the first one is granted (the first then waits here in vain).
+TEST_F(LoadBlockTest, TwoBlocksAskedForAtOnceThatDoNotFitTogether) {
+  constexpr std::int64_t kCount = 1 << 17;
+  constexpr std::uint64_t kBytes = kCount * sizeof(double);
+  static std::mutex mutex;
+  static std::condition_variable arrived;
+  static int inside = 0;
+  inside = 0;
+  SetMachineMemoryQuery([] {
+    std::unique_lock<std::mutex> lock(mutex);
+    ++inside;
+    arrived.notify_all();
+    arrived.wait_for(lock, std::chrono::milliseconds(500), [] { return inside >= 2; });
+    return MachineMemory{kGiB + kBytes + kBytes / 2, 0};
+  });
+
+  // A render's block beside a click's.
+  const BlockContent contents[2] = {BlockContent::kZeros, BlockContent::kIndices};
+  FX_Err codes[2] = {-1, -1};
+  std::unique_ptr<double[]> blocks[2];
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 2; ++t) {
+    threads.emplace_back([&, t] { codes[t] = AllocateLoadBlock(kCount, contents[t], blocks[t]); });
+  }
+  for (std::thread& thread : threads) thread.join();
+
+  EXPECT_EQ((codes[0] == FX_Err_NONE) + (codes[1] == FX_Err_NONE), 1) << "one block granted";
+  for (int t = 0; t < 2; ++t) {
+    EXPECT_TRUE(codes[t] == FX_Err_NONE || codes[t] == FX_Err_OUT_OF_MEMORY) << codes[t];
+    EXPECT_EQ(blocks[t] != nullptr, codes[t] == FX_Err_NONE) << "the other one allocated nothing";
   }
 }
 
@@ -99,14 +185,16 @@ TEST_F(LoadBlockTest, RealBlockIsResidentAndHoldsItsValues) {
   }
 }
 
-TEST(AvailableMemoryTest, SystemQueryReadsTheMachine) {
-  // Available memory plus free swap, not more than the machine has in total.
-  const std::uint64_t available = ReadAvailableMemoryFromSystem();
-  const std::uint64_t total =
+TEST(MachineMemoryTest, SystemQueryReadsTheMachine) {
+  // Available memory plus free swap; the physical memory in total.
+  const MachineMemory machine = ReadMachineMemoryFromSystem();
+  const std::uint64_t physical =
       static_cast<std::uint64_t>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGESIZE);
-  EXPECT_GT(available, 0u);
-  EXPECT_LE(available, total + (std::uint64_t{1} << 40));
-  EXPECT_EQ(AvailableMemoryBytes() > 0, true);
+  EXPECT_GT(machine.availableBytes, 0u);
+  EXPECT_LE(machine.availableBytes, physical + (std::uint64_t{1} << 40));
+  EXPECT_GE(machine.totalBytes, physical / 2);
+  EXPECT_LE(machine.totalBytes, physical);
+  EXPECT_GT(QueryMachineMemory().totalBytes, 0u);
 }
 
 }  // namespace

@@ -108,20 +108,42 @@ TEST(Float4x4Product, UnitWPicksColumnThreeAndTranslationMovesAPoint) {
   EXPECT_EQ(moved.W(), 1);
 }
 
-TEST(Float4x4Product, SumsLeftToRightInSinglePrecision) {
-  // (1e8 + 1) rounds back to 1e8 in single precision, so the row sums to 0;
-  // a wider accumulator or another order of terms would give 1.
-  const Float4x4 m(Float4(1, 0, 0, 0), Float4(1, 0, 0, 0), Float4(1, 0, 0, 0), Float4(0, 0, 0, 0));
-  EXPECT_EQ((m * Float4(1e8f, 1, -1e8f, 0)).X(), 0.0f);
+// One row of ones against (1e8, 1, -1e8, 1): the float result of the row's
+// sum depends on the order and width of the additions. Each alternative is
+// worked out beside the expectation.
+TEST(Float4x4Product, SumsTheTermsLeftToRightInSinglePrecision) {
+  const Float4x4 m(Float4(1, 0, 0, 0), Float4(1, 0, 0, 0), Float4(1, 0, 0, 0), Float4(1, 0, 0, 0));
+  const float x = 1e8f, y = 1.0f, z = -1e8f, w = 1.0f;
+  // Left to right: 1e8 + 1 rounds back to 1e8, then 1e8 - 1e8 = 0, then 1.
+  EXPECT_EQ((m * Float4(x, y, z, w)).X(), 1.0f);
+  // What other orders give for the same terms: right to left 0, in pairs 0,
+  // in double precision 2.
+  volatile float vx = x, vy = y, vz = z, vw = w;
+  EXPECT_EQ(((vw + vz) + vy) + vx, 0.0f);
+  EXPECT_EQ((vx + vy) + (vz + vw), 0.0f);
+  EXPECT_EQ(static_cast<float>(double{vx} + double{vy} + double{vz} + double{vw}), 2.0f);
 }
 
-TEST(Float4x4Product, RoundsEachProductBeforeAdding) {
-  // a x a = 1 + 2^-11 + 2^-24 exactly, which rounds to 1 + 2^-11; adding
-  // -(1 + 2^-11) then gives 0. A fused multiply-add would keep the 2^-24.
+// A second term a x a after a first term c: a x a = 1 + 2^-11 + 2^-24
+// exactly, which rounds to 1 + 2^-11, and c = -(1 + 2^-11) cancels it. A
+// fused multiply-add of the second term keeps the 2^-24.
+TEST(Float4x4Product, RoundsEachProductBeforeAddingIt) {
   const float a = 1.0f + 0x1p-12f;
   const float c = -(1.0f + 0x1p-11f);
-  const Float4x4 m(Float4(a, 0, 0, 0), Float4(c, 0, 0, 0), Float4(0, 0, 0, 0), Float4(0, 0, 0, 0));
-  EXPECT_EQ((m * Float4(a, 1, 0, 0)).X(), 0.0f);
+  const Float4x4 m(Float4(c, 0, 0, 0), Float4(a, 0, 0, 0), Float4(0, 0, 0, 0), Float4(0, 0, 0, 0));
+  EXPECT_EQ((m * Float4(1, a, 0, 0)).X(), 0.0f);
+  volatile float va = a, vc = c;
+  EXPECT_EQ(std::fma(va, va, vc), 0x1p-24f) << "what the fused form would give";
+}
+
+// The product of two matrices: column j of A x B is A times column j of B.
+// A x B and B x A differ in the first two columns.
+TEST(Float4x4Product, ColumnOfTheProductIsTheLeftMatrixTimesTheRightsColumn) {
+  const Float4x4 a(Float4(1, 2, 0, 0), Float4(3, 4, 0, 0), Float4(0, 0, 1, 0), Float4(0, 0, 0, 1));
+  const Float4x4 b(Float4(5, 6, 0, 0), Float4(7, 8, 0, 0), Float4(0, 0, 1, 0), Float4(0, 0, 0, 1));
+  // Rows of A are (1, 3) and (2, 4); columns of B (5, 6) and (7, 8).
+  ExpectEntries(a * b, {23, 34, 0, 0, 31, 46, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+  ExpectEntries(b * a, {19, 22, 0, 0, 43, 50, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
 }
 
 TEST(Float4, SetXYZKeepsWAndCopiesAllFour) {

@@ -1,9 +1,12 @@
 #include <glbinding/gl/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "CallNames.h"
@@ -37,7 +40,8 @@ struct Upload {
   float multiplier = -1.0f;
   FX_Err error = FX_Err_NONE;
   std::vector<GlCall> calls;
-  GLuint made = 0;  // the texture the upload generated, from its first bind
+  GLuint made = 0;                // the texture the upload generated, from its first bind
+  fxhost::CommandResult command;  // its message and flags
 };
 
 class UploadTest : public GlContextTest {
@@ -45,16 +49,16 @@ class UploadTest : public GlContextTest {
   // Uploads the input inside a command of the host, as the GPU stage does.
   Upload RunUpload(FX_PixelFormat format, World& input) {
     Upload upload;
-    World output(input.width(), input.height(), Depth::k32);
+    // The size the input claims, where that is a size at all.
+    World output(std::max(input.width(), 1), std::max(input.height(), 1), Depth::k32);
     GlCallRecorder recorder;
-    upload.error = command_
-                       .Run([&](FX_InData* in_data, FX_OutData*) {
-                         HostSuiteHandler suites(in_data->basic_suiteP);
-                         upload.texture = UploadInputTexture(
-                             suites, format, input.effect_world(), output.effect_world(), in_data,
-                             upload.bytesPerPixel, upload.glType, upload.multiplier);
-                       })
-                       .err;
+    upload.command = command_.Run([&](FX_InData* in_data, FX_OutData* out_data) {
+      HostSuiteHandler suites(in_data->basic_suiteP);
+      upload.texture =
+          UploadInputTexture(suites, format, input.effect_world(), output.effect_world(), in_data,
+                             out_data, upload.bytesPerPixel, upload.glType, upload.multiplier);
+    });
+    upload.error = upload.command.err;
     upload.calls = recorder.calls();
     for (const GlCall& call : upload.calls) {
       if (call.name == "glBindTexture") {
@@ -272,11 +276,11 @@ TEST_F(UploadTest, FloatIterateNeverWritesTheDestination) {
   output.pixel_float(1, 1) = {0.125f, 0.125f, 0.125f, 0.125f};
   const World before = output;
   Upload upload;
-  const fxhost::CommandResult result = command_.Run([&](FX_InData* in_data, FX_OutData*) {
+  const fxhost::CommandResult result = command_.Run([&](FX_InData* in_data, FX_OutData* out_data) {
     HostSuiteHandler suites(in_data->basic_suiteP);
     upload.texture = UploadInputTexture(suites, FX_PixelFormat_ARGB128, input.effect_world(),
-                                        output.effect_world(), in_data, upload.bytesPerPixel,
-                                        upload.glType, upload.multiplier);
+                                        output.effect_world(), in_data, out_data,
+                                        upload.bytesPerPixel, upload.glType, upload.multiplier);
   });
   ASSERT_EQ(result.err, FX_Err_NONE);
   EXPECT_TRUE(fxhost::same_pixels(output, before));
@@ -353,6 +357,88 @@ INSTANTIATE_TEST_SUITE_P(
                     AddressCase{"Fx16_Failed", Depth::k16, true, FX_Err_BAD_CALLBACK_PARAM},
                     AddressCase{"Fx16_SuccessNull", Depth::k16, false, FX_Err_OUT_OF_MEMORY}),
     [](const testing::TestParamInfo<AddressCase>& test) { return test.param.name; });
+
+// A world whose rows cannot be read as laid out: refused with 6 and a
+// message before the host is asked for a pixel and before any texture.
+struct RowsCase {
+  const char* name;
+  Depth depth;
+  std::int32_t width;
+  std::int32_t height;
+  std::int32_t rowbytes;
+};
+
+class UnreadableRowsTest : public UploadTest, public testing::WithParamInterface<RowsCase> {};
+
+FX_PixelFormat FormatOf(Depth depth) {
+  return depth == Depth::k8    ? FX_PixelFormat_ARGB32
+         : depth == Depth::k16 ? FX_PixelFormat_ARGB64
+                               : FX_PixelFormat_ARGB128;
+}
+
+TEST_P(UnreadableRowsTest, RefusedBeforeAnyRead) {
+  const RowsCase& c = GetParam();
+  World input(4, 4, c.depth, 4);  // memory enough; the record tells otherwise
+  input.effect_world()->width = c.width;
+  input.effect_world()->height = c.height;
+  input.effect_world()->rowbytes = c.rowbytes;
+  const Upload upload = RunUpload(FormatOf(c.depth), input);
+  EXPECT_EQ(upload.error, FX_Err_BAD_CALLBACK_PARAM);
+  EXPECT_EQ(HostCalls(call::kGetPixelData8) + HostCalls(call::kGetPixelData16) +
+                HostCalls(call::kIterateFloat),
+            0u);
+  EXPECT_EQ(upload.calls.size(), 0u) << "no texture made, nothing read";
+  EXPECT_EQ(upload.bytesPerPixel, kUntouched64);
+  EXPECT_TRUE(upload.command.error_flag());
+  EXPECT_NE(upload.command.return_msg.find("rows of " + std::to_string(c.rowbytes) + " bytes"),
+            std::string::npos)
+      << upload.command.return_msg;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Upload, UnreadableRowsTest,
+    testing::Values(RowsCase{"Argb_Negative", Depth::k8, 4, 2, -16},
+                    RowsCase{"Argb_OnePixelShort", Depth::k8, 4, 2, 12},
+                    RowsCase{"Argb_Zero", Depth::k8, 4, 2, 0},
+                    RowsCase{"Argb_OneRowShort", Depth::k8, 4, 1, 15},
+                    RowsCase{"Fx16_Negative", Depth::k16, 3, 3, -24},
+                    RowsCase{"Fx16_OneByteShort", Depth::k16, 3, 3, 23},
+                    RowsCase{"Fx32_Negative", Depth::k32, 2, 2, -32},
+                    RowsCase{"Fx32_Short", Depth::k32, 2, 2, 16},
+                    RowsCase{"Argb_NegativeWidth", Depth::k8, -4, 2, 16},
+                    RowsCase{"Fx16_NegativeHeight", Depth::k16, 3, -1, 24},
+                    RowsCase{"Argb_LowestRowBytes", Depth::k8, 4, 2, INT32_MIN}),
+    [](const testing::TestParamInfo<RowsCase>& test) { return test.param.name; });
+
+// A world of no width or no height has nothing to read: an empty texture,
+// no pixel asked of the host, no texel submitted, whatever its row bytes
+// and even without pixel memory.
+TEST_F(UploadTest, EmptyWorldReadsNothingAndIsNoFailure) {
+  for (const Depth depth : {Depth::k8, Depth::k16, Depth::k32}) {
+    for (const auto& [width, height, rowbytes] :
+         {std::tuple{0, 0, 0}, std::tuple{0, 3, -8}, std::tuple{3, 0, 0}, std::tuple{3, 0, 4}}) {
+      SCOPED_TRACE(testing::Message() << static_cast<int>(depth) << " bits, " << width << "x"
+                                      << height << ", rows of " << rowbytes);
+      World input(1, 1, depth);
+      input.effect_world()->width = width;
+      input.effect_world()->height = height;
+      input.effect_world()->rowbytes = rowbytes;
+      input.effect_world()->data = nullptr;
+      const Upload upload = RunUpload(FormatOf(depth), input);
+      ASSERT_EQ(upload.error, FX_Err_NONE);
+      EXPECT_NE(upload.texture, 0u);
+      EXPECT_EQ(Count(upload, "glTexSubImage2D"), 0);
+      EXPECT_EQ(TextureInteger(upload.texture, GL_TEXTURE_WIDTH, true), width);
+      EXPECT_EQ(BoundTexture2D(), 0u);
+      EXPECT_EQ(GlInteger(GL_UNPACK_ROW_LENGTH), 0);
+      EXPECT_FALSE(upload.command.error_flag());
+      glDeleteTextures(1, &upload.texture);
+    }
+  }
+  EXPECT_EQ(HostCalls(call::kGetPixelData8) + HostCalls(call::kGetPixelData16) +
+                HostCalls(call::kIterateFloat),
+            0u);
+}
 
 TEST(FloatPixelCopies, StagingIndexIsRowTimesWorldWidthPlusColumn) {
   FX_EffectWorld world{};

@@ -220,3 +220,37 @@ TEST(Callbacks, SetdownDisposesTheSequenceHandle) {
   EXPECT_EQ(host.global_setdown(handle).err, FX_Err_BAD_CALLBACK_PARAM);
   EXPECT_THAT(host.findings(), ElementsAre(HasSubstr("never gave out")));
 }
+
+// A world whose rows cannot be read safely: the host refuses its pixel
+// format and address, unless it trusts its records, as a careless host does.
+TEST(Callbacks, OddWorldsAreRefusedUnlessTheHostTrustsItsRecords) {
+  fxhost::World world(4, 3, fxhost::Depth::k8);
+  FX_EffectWorld odd = *world.effect_world();
+  odd.data = world.row(2);
+  odd.rowbytes = -odd.rowbytes;  // bottom-up rows
+  FX_EffectWorld shortRows = *world.effect_world();
+  shortRows.rowbytes = 8;  // two pixels of four
+  std::vector<FX_PixelFormat> formats;
+  std::vector<FX_Pixel8*> addresses;
+  Host host(scripted_module(
+      [&](FX_Cmd, FX_InData* in, FX_OutData*, FX_ParamDef**, FX_EffectWorld*, void*) -> FX_Err {
+        auto* suite = acquire<FX_WorldSuite2>(in, kFXWorldSuite, 2);
+        for (FX_EffectWorld* w : {&odd, &shortRows}) {
+          FX_PixelFormat format = 0;
+          suite->FX_GetPixelFormat(w, &format);
+          formats.push_back(format);
+          FX_Pixel8* address = nullptr;
+          in->utils->get_pixel_data8(w, nullptr, &address);
+          addresses.push_back(address);
+        }
+        in->basic_suiteP->ReleaseSuite(kFXWorldSuite, 2);
+        return FX_Err_NONE;
+      }));
+  host.about();
+  host.options().trust_world_layout = true;
+  host.about();
+  EXPECT_THAT(formats, ElementsAre(FX_PixelFormat_INVALID, FX_PixelFormat_INVALID,
+                                   FX_PixelFormat_ARGB32, FX_PixelFormat_ARGB32));
+  EXPECT_THAT(addresses, ElementsAre(nullptr, nullptr, static_cast<FX_Pixel8*>(odd.data),
+                                     static_cast<FX_Pixel8*>(shortRows.data)));
+}

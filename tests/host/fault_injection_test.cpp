@@ -117,3 +117,50 @@ TEST(FaultPlan, AnAcquisitionCanFailByCount) {
   EXPECT_THAT(codes, ElementsAre(0, 0, FX_Err_OUT_OF_MEMORY));
   EXPECT_TRUE(host.findings().empty());
 }
+
+// Each record left out reaches the module as null, and only that one.
+TEST(FaultPlan, RecordsLeftOutReachTheModuleAsNull) {
+  struct Seen {
+    bool out = false, utils = false, preInput = false, preOutput = false, preCb = false,
+         renderCb = false;
+  };
+  std::vector<Seen> seen;  // one per frame
+  Host host(scripted_module([&](FX_Cmd cmd, FX_InData* in, FX_OutData* out, FX_ParamDef**,
+                                FX_EffectWorld*, void* extra) -> FX_Err {
+    if (cmd == FX_Cmd_SMART_PRE_RENDER) {
+      const auto* pre = static_cast<FX_PreRenderExtra*>(extra);
+      seen.push_back({out != nullptr, in->utils != nullptr, pre->input != nullptr,
+                      pre->output != nullptr, pre->cb != nullptr, false});
+    }
+    if (cmd == FX_Cmd_SMART_RENDER) {
+      const auto* render = static_cast<FX_SmartRenderExtra*>(extra);
+      Seen& frame = seen.back();
+      frame.out = frame.out && out != nullptr;
+      frame.utils = frame.utils && in->utils != nullptr;
+      frame.renderCb = render->cb != nullptr;
+    }
+    return FX_Err_NONE;
+  }));
+  const fxhost::World input = fxhost::make_test_pattern(2, 2, fxhost::Depth::k8);
+  fxhost::World output(2, 2, fxhost::Depth::k8);
+  host.render_frame(input, output);
+  for (const fxhost::HostRecord record : fxhost::kAllHostRecords) {
+    host.faults().reset();
+    host.faults().leave_out(record);
+    host.render_frame(input, output);
+  }
+  host.faults().reset();
+  host.render_frame(input, output);
+  const auto all = [](const Seen& s) {
+    return std::vector<bool>{s.out, s.utils, s.preInput, s.preOutput, s.preCb, s.renderCb};
+  };
+  ASSERT_EQ(seen.size(), 8u);
+  EXPECT_THAT(all(seen[0]), testing::Each(true));
+  EXPECT_THAT(all(seen[7]), testing::Each(true)) << "reset hands every record again";
+  for (std::size_t r = 0; r < 6; ++r) {
+    std::vector<bool> expected(6, true);
+    expected[r] = false;
+    EXPECT_EQ(all(seen[r + 1]), expected) << fxhost::record_name(fxhost::kAllHostRecords[r]);
+  }
+  EXPECT_TRUE(host.findings().empty());
+}

@@ -101,3 +101,21 @@ TEST_F(EntryPointTest, MissingRecordsGiveABadParameterCodeInsteadOfACrash) {
 }
 
 }  // namespace
+
+namespace {
+
+// Set-down runs without any record (nothing to dispose of, no pointer to
+// clear: a 6 for the missing records); About answers the editor host with
+// 0 from its identifier alone.
+TEST_F(EntryPointTest, SetdownAndEditorAboutNeedNoMoreThanTheyRead) {
+  EXPECT_EQ(entry_(FX_Cmd_GLOBAL_SETDOWN, nullptr, nullptr, nullptr, nullptr, nullptr),
+            FX_Err_BAD_CALLBACK_PARAM);
+  FX_InData in_data{};
+  in_data.appl_id = FX_APPL_ID_EDITOR;
+  EXPECT_EQ(entry_(FX_Cmd_ABOUT, &in_data, nullptr, nullptr, nullptr, nullptr), FX_Err_NONE);
+  in_data.appl_id = 0;
+  EXPECT_EQ(entry_(FX_Cmd_ABOUT, &in_data, nullptr, nullptr, nullptr, nullptr),
+            FX_Err_BAD_CALLBACK_PARAM);
+}
+
+}  // namespace

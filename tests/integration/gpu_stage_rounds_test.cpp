@@ -4,6 +4,7 @@
 // frame leaves behind.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,19 +18,27 @@ using fxhost::Depth;
 namespace call = fxhost::call;
 
 // The calls that make up the load of a frame, in the order a frame makes them.
-const std::set<std::string> kLoadCalls = {
-    "glTexSubImage2D", "glFramebufferTexture2D", "glViewport", "glClearColor",
-    "glClear",         "glDrawArrays",           "glFlush",    "glDeleteTextures"};
+const std::set<std::string> kLoadCalls = {"glTexSubImage2D",
+                                          "glFramebufferTexture2D",
+                                          "glCheckFramebufferStatus",
+                                          "glViewport",
+                                          "glClearColor",
+                                          "glClear",
+                                          "glDrawArrays",
+                                          "glFlush",
+                                          "glDeleteTextures"};
 
-// Upload, then per round: target attached, viewport, clear colour, clear,
-// colour pass; input attached, clear, blur pass and its flush; then the
-// input texture deleted.
+// Upload, then per round: target attached and its status checked by the
+// attachment and then for the report, viewport, clear colour, clear, colour
+// pass; input attached and checked twice, clear, blur pass and its flush;
+// then the input texture deleted.
 std::vector<std::string> LoadCallsOf(int rounds) {
   std::vector<std::string> names = {"glTexSubImage2D"};
   for (int round = 0; round < rounds; ++round) {
-    names.insert(names.end(),
-                 {"glFramebufferTexture2D", "glViewport", "glClearColor", "glClear", "glDrawArrays",
-                  "glFramebufferTexture2D", "glClear", "glDrawArrays", "glFlush"});
+    names.insert(names.end(), {"glFramebufferTexture2D", "glCheckFramebufferStatus",
+                               "glCheckFramebufferStatus", "glViewport", "glClearColor", "glClear",
+                               "glDrawArrays", "glFramebufferTexture2D", "glCheckFramebufferStatus",
+                               "glCheckFramebufferStatus", "glClear", "glDrawArrays", "glFlush"});
   }
   names.push_back("glDeleteTextures");
   return names;
@@ -129,6 +138,21 @@ TEST_F(GpuStageTest, FirstFrameWithoutLoadPreparesTheThreadButDrawsNothing) {
   EXPECT_EQ(gl().contextsOn(ThreadId(0)).size(), 1u);
 }
 
+// The values a float uniform of that name is given, with the program it
+// was given to, in order.
+std::vector<std::pair<std::string, float>> FloatUniformsSet(const std::vector<GlCall>& calls,
+                                                            const std::string& uniform) {
+  std::vector<std::pair<std::string, float>> set;
+  for (std::size_t i = 1; i < calls.size(); ++i) {
+    const GlCall& lookup = calls[i - 1];
+    if (calls[i].name == "glUniform1f" && lookup.name == "glGetUniformLocation" &&
+        lookup.arguments.at(1) == "\"" + uniform + "\"") {
+      set.emplace_back(lookup.arguments.at(0), calls[i].lastFloat.value_or(-1.0f));
+    }
+  }
+  return set;
+}
+
 class GpuStageRoundsTest : public GpuStageTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(GpuStageRoundsTest, EachRoundClearsAndDrawsTwiceAndFlushesOnce) {
@@ -166,6 +190,16 @@ TEST_P(GpuStageRoundsTest, EachRoundClearsAndDrawsTwiceAndFlushesOnce) {
       if (c.name == "glViewport") {
         EXPECT_EQ(c.arguments, (std::vector<std::string>{"0", "0", "64", "36"}));
       }
+      if (c.name == "glClearColor") {
+        EXPECT_EQ(c.arguments, (std::vector<std::string>{"0", "0", "0", "0"}));
+      }
+    }
+    // The colour pass of every round writes the slider value, 0, as green.
+    const auto sliders = FloatUniformsSet(frame.calls, "sliderVal");
+    ASSERT_EQ(sliders.size(), n);
+    for (const auto& [program, value] : sliders) {
+      EXPECT_EQ(value, 0.0f);
+      EXPECT_FALSE(std::signbit(value));
     }
     EXPECT_EQ(FrameEnd(frame.calls), kFrameEnd);
     EXPECT_EQ(HostCalls(call::kGetPixelFormat), 1u);
@@ -231,27 +265,13 @@ struct MultiplierCase {
 class GpuStageMultiplierTest : public GpuStageTest,
                                public ::testing::WithParamInterface<MultiplierCase> {};
 
-// The multiplier16bit value each pass is given, with the program it was
-// given to, in order.
-std::vector<std::pair<std::string, float>> MultipliersSet(const std::vector<GlCall>& calls) {
-  std::vector<std::pair<std::string, float>> set;
-  for (std::size_t i = 1; i < calls.size(); ++i) {
-    const GlCall& lookup = calls[i - 1];
-    if (calls[i].name == "glUniform1f" && lookup.name == "glGetUniformLocation" &&
-        lookup.arguments.at(1) == "\"multiplier16bit\"") {
-      set.emplace_back(lookup.arguments.at(0), calls[i].lastFloat.value_or(-1.0f));
-    }
-  }
-  return set;
-}
-
 TEST_P(GpuStageMultiplierTest, BothPassesOfEveryRoundGetTheDepthsMultiplier) {
   const MultiplierCase c = GetParam();
   const Frame frame = Render(0, Pattern(40, 24, c.depth), 2);
 
   ASSERT_TRUE(frame.result.ok()) << frame.result.render.return_msg;
   EXPECT_TRUE(frame.outputEqualsInput);
-  const auto set = MultipliersSet(frame.calls);
+  const auto set = FloatUniformsSet(frame.calls, "multiplier16bit");
   ASSERT_EQ(set.size(), 4u) << "two passes in each of two rounds";
   const std::string colourProgram = set[0].first;
   const std::string blurProgram = set[1].first;

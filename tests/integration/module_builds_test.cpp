@@ -2,7 +2,6 @@
 // build takes platform settings from the environment and exports the probe
 // of its load counters. A user who happens to set the test variables must
 // not be able to make the shipped module's renders fail.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,7 +10,7 @@
 
 #include "Host.h"
 #include "ModuleFile.h"
-#include "TestProbe.h"
+#include "ModuleProbe.h"
 #include "WorldOps.h"
 
 namespace {
@@ -21,17 +20,6 @@ namespace {
 const bool kSettingsSet =
     setenv("SNOOZLE_PLATFORM_FAULTS", "ChoosePixelFormat@1+,wglCreateContext@1+", 1) == 0 &&
     setenv("SNOOZLE_WGL_EXTENSIONS", "WGL_ARB_extensions_string", 1) == 0;
-
-// The probe of a loaded module, or null when it exports none.
-SnoozleReadTestProbeFunc FindProbe(const char* path) {
-  void* library = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
-  if (library == nullptr) {
-    return nullptr;
-  }
-  auto probe = reinterpret_cast<SnoozleReadTestProbeFunc>(dlsym(library, "SnoozleReadTestProbe"));
-  dlclose(library);
-  return probe;
-}
 
 fxhost::FrameResult RenderOneGpuFrame(fxhost::Host& host) {
   host.set_param("CPU Load", 1);
@@ -48,7 +36,7 @@ TEST(ShippedModule, IgnoresTheTestSettingsAndExportsNoProbe) {
   ASSERT_TRUE(host.params_setup().ok());
   const fxhost::FrameResult frame = RenderOneGpuFrame(host);
   EXPECT_TRUE(frame.ok()) << frame.failed_or_last().return_msg;
-  EXPECT_EQ(FindProbe(SNOOZLE_SHIPPED_MODULE_PATH), nullptr);
+  EXPECT_FALSE(ModuleProbe::Exported(SNOOZLE_SHIPPED_MODULE_PATH));
 }
 
 // The names the module's dynamic symbol table holds: what it imports and
@@ -75,15 +63,13 @@ TEST(TestBuildOfTheModule, TakesTheTestSettingsAndCountsItsLoads) {
   fxhost::Host host(SNOOZLE_MODULE_PATH);
   EXPECT_EQ(host.global_setup().err, FX_Err_OUT_OF_MEMORY);
   ASSERT_TRUE(host.params_setup().ok());
-  const SnoozleReadTestProbeFunc probe = FindProbe(SNOOZLE_MODULE_PATH);
-  ASSERT_NE(probe, nullptr);
-  SnoozleTestProbe before{};
-  probe(&before);
+  ASSERT_TRUE(ModuleProbe::Exported(SNOOZLE_MODULE_PATH));
+  const ModuleProbe probe(SNOOZLE_MODULE_PATH);
+  const SnoozleTestProbe before = probe.Read();
 
   const fxhost::FrameResult frame = RenderOneGpuFrame(host);
   EXPECT_EQ(frame.render.err, FX_Err_OUT_OF_MEMORY);
-  SnoozleTestProbe after{};
-  probe(&after);
+  const SnoozleTestProbe after = probe.Read();
   EXPECT_EQ(after.busyLoops - before.busyLoops, 1u);
   EXPECT_EQ(after.busyLoopSteps - before.busyLoopSteps, 999'998u);
 }

@@ -10,10 +10,14 @@
 // hours (a busy loop of 10^12 steps, a million GPU rounds, a block of
 // gibibytes) its figures come from the effect's load arithmetic instead.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/sysinfo.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
@@ -149,7 +153,6 @@ std::vector<double> EdgeValues(double low, double high) {
 TEST_F(BadInputTest, EverySliderAtAndPastTheEndsOfItsRange) {
   const World input = fxhost::make_test_pattern(7, 5, Depth::k8, 2);
   int ran = 0;
-  int computed = 0;
   for (const fxhost::HostParam& param : host().params()) {
     if (!param.is_slider()) continue;
     const FX_FloatSliderDef& slider = param.def.u.fs_d;
@@ -157,23 +160,9 @@ TEST_F(BadInputTest, EverySliderAtAndPastTheEndsOfItsRange) {
       SCOPED_TRACE(testing::Message() << param.name << " = " << value);
       const Load load = LoadOf(param.index, value);
       const std::optional<FX_Err> block = BlockOutcome(load.elements);
-      if (load.steps > kRunnableSteps || load.rounds > kRunnableRounds || !block) {
-        // Too long to run: the figures the effect would work with. None
-        // wraps: the bound, the count and the rounds follow the value.
-        const std::int32_t truncated = TruncateToInt32(value);
-        EXPECT_GT(truncated, 0);
-        if (param.index == PARAM_CPU_LOAD) {
-          EXPECT_EQ(load.steps, std::int64_t{truncated} * 999'999 - 1);
-        }
-        if (param.index == PARAM_MEMORY_GB) {
-          EXPECT_EQ(load.elements, std::int64_t{truncated} << 27);
-        }
-        if (param.index == PARAM_GPU_LOAD) {
-          EXPECT_EQ(load.rounds, truncated);
-        }
-        ++computed;
-        continue;
-      }
+      // Hours of processor or GPU load, or a block the machine might just
+      // hold, are not run here, and so not claimed.
+      if (load.steps > kRunnableSteps || load.rounds > kRunnableRounds || !block) continue;
       // Every other slider back to a small load, this one at the value.
       std::map<int, double> values{{PARAM_CPU_LOAD, 0}, {PARAM_GPU_LOAD, 1}, {PARAM_MEMORY_GB, 0}};
       values[param.index] = value;
@@ -188,9 +177,8 @@ TEST_F(BadInputTest, EverySliderAtAndPastTheEndsOfItsRange) {
       ++ran;
     }
   }
-  std::printf("parameter values: %d run through the module, %d computed\n", ran, computed);
+  std::printf("parameter values run through the module: %d\n", ran);
   RecordProperty("run", ran);
-  RecordProperty("computed", computed);
 }
 
 // The two memory ends by name: -1,000 allocates nothing, 1,000 is refused
@@ -204,18 +192,6 @@ TEST_F(BadInputTest, MemoryUsageAtItsValidEnds) {
     ExpectFrame(input, expected);
     EXPECT_EQ(host().click("Memory Leak").err, expected);
   }
-}
-
-// "CPU Load" 1,000,000 and "GPU Load" 1,000,000 would run for hours: their
-// figures, and the largest value the effect can be handed at all.
-TEST(BadInputLoads, HoursOfLoadAreCountedNotRun) {
-  EXPECT_EQ(LoadOf(PARAM_CPU_LOAD, 1'000'000).steps, 999'998'999'999);
-  EXPECT_EQ(LoadOf(PARAM_CPU_LOAD, kInf).steps, std::int64_t{INT32_MAX} * 999'999 - 1);
-  EXPECT_EQ(LoadOf(PARAM_GPU_LOAD, 1'000'000).rounds, 1'000'000);
-  EXPECT_EQ(LoadOf(PARAM_MEMORY_GB, 1000).elements, std::int64_t{1000} << 27);
-  EXPECT_EQ(LoadOf(PARAM_MEMORY_GB, -1000).elements, 0);
-  EXPECT_EQ(LoadOf(PARAM_MEMORY_GB, kInf).elements, std::int64_t{INT32_MAX} << 27);
-  EXPECT_FALSE(BlockFits(LoadOf(PARAM_MEMORY_GB, 1000).elements, MachineBytes()));
 }
 
 // ---- frames -----------------------------------------------------------------
@@ -263,33 +239,137 @@ TEST_P(BadFrameTest, FramesBeyondTheTargetsEndWithFour) {
   }
 }
 
-// A world of no pixels: the host cannot copy it, the GPU stage gets a
-// target of no size. A clear code, nothing written, nothing left behind.
-TEST_P(BadFrameTest, EmptyFramesEndWithAClearCode) {
-  for (const double gpuLoad : {0.0, 1.0}) {
-    host().set_param("GPU Load", gpuLoad);
-    for (const auto& [width, height] : {std::pair{0, 0}, std::pair{0, 3}, std::pair{3, 0}}) {
-      SCOPED_TRACE(testing::Message() << width << "x" << height << " GPU Load " << gpuLoad);
-      World input = fxhost::make_test_pattern(3, 3, GetParam());
-      input.effect_world()->width = width;
-      input.effect_world()->height = height;
-      host().log().clear();
-      World output(3, 3, GetParam());
-      output.effect_world()->width = width;
-      output.effect_world()->height = height;
-      const fxhost::FrameResult frame = host().render_frame(input, output);
-      EXPECT_FALSE(frame.render.exception_escaped);
-      // No pixels to upload: the world suite reports no pixel format.
-      EXPECT_EQ(frame.render.err, gpuLoad > 0 ? FX_Err_MISSING_SUITE : FX_Err_NONE);
-      EXPECT_EQ(host().log().count(call::kCheckinParam), 13u);
-      // With the width or height set to 0 the host takes the whole rows for
-      // padding; what it finds there is the pattern it made, not a write.
-      for (const std::string& finding : host().findings()) {
-        EXPECT_NE(finding.find("row padding"), std::string::npos) << finding;
+// A world of no pixels and no pixel data: nothing to read, nothing to
+// draw. The frame succeeds without asking for the pixels or their format;
+// the host cannot copy such a world and says so to no one.
+TEST_P(BadFrameTest, EmptyFramesReadNothingAndSucceed) {
+  for (const bool trusted : {false, true}) {
+    host().options().trust_world_layout = trusted;
+    for (const double gpuLoad : {0.0, 1.0}) {
+      host().set_param("GPU Load", gpuLoad);
+      for (const auto& [width, height] : {std::pair{0, 0}, std::pair{0, 3}, std::pair{3, 0}}) {
+        SCOPED_TRACE(testing::Message() << width << "x" << height << " GPU Load " << gpuLoad
+                                        << (trusted ? ", trusting host" : ""));
+        World input = fxhost::make_test_pattern(3, 3, GetParam());
+        input.effect_world()->width = width;
+        input.effect_world()->height = height;
+        input.effect_world()->data = nullptr;
+        host().log().clear();
+        World output(3, 3, GetParam());
+        output.effect_world()->width = width;
+        output.effect_world()->height = height;
+        const fxhost::FrameResult frame = host().render_frame(input, output);
+        EXPECT_FALSE(frame.render.exception_escaped);
+        EXPECT_EQ(frame.render.err, FX_Err_NONE);
+        EXPECT_EQ(frame.render.return_msg, "");
+        EXPECT_EQ(host().log().count(call::kCheckinParam), 13u);
+        for (const std::string_view read : {call::kGetPixelFormat, call::kGetPixelData8,
+                                            call::kGetPixelData16, call::kIterateFloat}) {
+          EXPECT_EQ(host().log().count(read), 0u) << read;
+        }
+        // With the width or height set to 0 the host takes the whole rows for
+        // padding; what it finds there is the pattern it made, not a write.
+        for (const std::string& finding : host().findings()) {
+          EXPECT_NE(finding.find("row padding"), std::string::npos) << finding;
+        }
+        host().clear_findings();
       }
-      host().clear_findings();
     }
   }
+  host().options().trust_world_layout = false;
+}
+
+// Pixel memory with an inaccessible page right after it: a read past its
+// end ends the process at once, in any build.
+class GuardedPixels {
+ public:
+  explicit GuardedPixels(std::size_t bytes) {
+    page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    span_ = (bytes + page_ - 1) / page_ * page_ + page_;
+    void* base = mmap(nullptr, span_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) return;
+    base_ = static_cast<std::byte*>(base);
+    mprotect(base_ + span_ - page_, page_, PROT_NONE);
+    data_ = base_ + span_ - page_ - bytes;
+  }
+  ~GuardedPixels() {
+    if (base_ != nullptr) munmap(base_, span_);
+  }
+  GuardedPixels(const GuardedPixels&) = delete;
+  GuardedPixels& operator=(const GuardedPixels&) = delete;
+  std::byte* data() const { return data_; }
+
+ private:
+  std::size_t page_ = 0;
+  std::size_t span_ = 0;
+  std::byte* base_ = nullptr;
+  std::byte* data_ = nullptr;
+};
+
+// Row layouts the upload cannot read as it reads a world: rows stored
+// bottom-up (negative row bytes), rows shorter than their pixels, all rows
+// in one (row bytes 0). The world's memory ends at an inaccessible page,
+// and a host that trusts its records hands out its pixels as they are. The
+// frame is refused with 6 and a message before any pixel is read.
+TEST_P(BadFrameTest, RowsTheUploadCannotReadAreRefused) {
+  host().set_param("GPU Load", 1);
+  host().options().trust_world_layout = true;
+  constexpr int kWidth = 6;
+  constexpr int kHeight = 4;
+  const World pattern = fxhost::make_test_pattern(kWidth, kHeight, GetParam());
+  const int pixelBytes = fxhost::bytes_per_pixel(GetParam());
+  const int stride = kWidth * pixelBytes;
+  struct Layout {
+    const char* name;
+    std::int32_t rowbytes;
+    int rowsInMemory;  // of |rowbytes| bytes, or one row of pixels for 0
+    int firstRow;      // the row the world's data points at
+  };
+  const Layout layouts[] = {
+      {"bottom-up", -stride, kHeight, kHeight - 1},
+      {"bottom-up, padded", -(stride + 2 * pixelBytes), kHeight, kHeight - 1},
+      {"one pixel short", stride - pixelBytes, kHeight, 0},
+      {"one byte short", stride - 1, kHeight, 0},
+      {"all rows in one", 0, 1, 0},
+      {"minus one", -1, 1, 0},
+  };
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    const std::size_t rowBytes = layout.rowbytes == 0 || layout.rowbytes == -1
+                                     ? static_cast<std::size_t>(stride)
+                                     : static_cast<std::size_t>(std::abs(layout.rowbytes));
+    GuardedPixels memory(rowBytes * static_cast<std::size_t>(layout.rowsInMemory));
+    ASSERT_NE(memory.data(), nullptr);
+    for (int y = 0; y < layout.rowsInMemory; ++y) {
+      std::memcpy(memory.data() + rowBytes * static_cast<std::size_t>(y), pattern.row(y),
+                  std::min<std::size_t>(rowBytes, static_cast<std::size_t>(stride)));
+    }
+    World input = pattern;
+    input.effect_world()->data =
+        memory.data() + rowBytes * static_cast<std::size_t>(layout.firstRow);
+    input.effect_world()->rowbytes = layout.rowbytes;
+    World output(kWidth, kHeight, GetParam());
+    host().log().clear();
+
+    const fxhost::FrameResult frame = host().render_frame(input, output);
+
+    EXPECT_FALSE(frame.render.exception_escaped);
+    EXPECT_EQ(frame.render.err, FX_Err_BAD_CALLBACK_PARAM);
+    EXPECT_TRUE(frame.render.error_flag());
+    EXPECT_NE(frame.render.return_msg.find("row"), std::string::npos) << frame.render.return_msg;
+    for (const std::string_view read :
+         {call::kGetPixelData8, call::kGetPixelData16, call::kIterateFloat}) {
+      EXPECT_EQ(host().log().count(read), 0u) << read << ": refused before the pixels";
+    }
+    EXPECT_EQ(host().log().count(call::kCheckinParam), 13u);
+    // The host checks the padding of its own world through the record this
+    // test changed; what it finds there is the pattern it made, not a write.
+    for (const std::string& finding : host().findings()) {
+      EXPECT_NE(finding.find("row padding"), std::string::npos) << finding;
+    }
+    host().clear_findings();
+  }
+  host().options().trust_world_layout = false;
 }
 
 // The host reports a pixel format other than the world's: the upload must

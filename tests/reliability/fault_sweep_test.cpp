@@ -382,6 +382,37 @@ TEST_P(FaultSweep, EveryHostCallFailingInTurn) {
   RecordProperty("cases", cases);
 }
 
+// Each record a host hands in, left out in turn: the command ends with 0
+// or 6 (the record was missing), never with a crash or an escaped
+// exception, and leaves the host nothing to find; set-down still releases
+// every OpenGL object (checked at the end).
+TEST_P(FaultSweep, EveryRecordLeftOut) {
+  const Scenario scenario = GetParam().make();
+  Host& host = *host_;
+  int cases = 0;
+  for (const fxhost::HostRecord record : fxhost::kAllHostRecords) {
+    SCOPED_TRACE(fxhost::record_name(record));
+    scenario.prepare(host);
+    host.log().clear();
+    host.faults().reset();
+    host.clear_findings();
+    host.faults().leave_out(record);
+    const std::vector<CommandResult> results = scenario.run(host);
+    host.faults().reset();
+    for (const CommandResult& result : results) {
+      SCOPED_TRACE(fxhost::command_name(result.cmd));
+      EXPECT_FALSE(result.exception_escaped);
+      EXPECT_TRUE(result.err == FX_Err_NONE || result.err == FX_Err_BAD_CALLBACK_PARAM)
+          << result.err;
+    }
+    EXPECT_EQ(host.findings(), std::vector<std::string>{});
+    host.clear_findings();
+    scenario.restore(host);
+    ++cases;
+  }
+  RecordProperty("cases", cases);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     EveryCommand, FaultSweep,
     ::testing::Values(SweepParam{About, "About"}, SweepParam{GlobalSetup, "GlobalSetup"},

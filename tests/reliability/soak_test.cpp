@@ -29,6 +29,7 @@
 #include "Host.h"
 #include "HostChecks.h"
 #include "ParamIndices.h"
+#include "ProcessStats.h"
 #include "ProxyModule.h"
 #include "WorldOps.h"
 
@@ -187,7 +188,7 @@ TEST(Soak, ThousandFramesOnFourThreadsStayFlat) {
     // effect's, and would grow the process by itself.
     host.log().clear();
     cppHeap.push_back(gCppHeapBytes.load());
-    resident.push_back(checks::ResidentBytes());
+    resident.push_back(process_stats::ResidentBytes());
     liveObjects.push_back(counter.live());
     std::printf(
         "after %4d frames: C++ heap %9d bytes, resident %6.1f MiB, %d live OpenGL objects\n",
@@ -202,7 +203,7 @@ TEST(Soak, ThousandFramesOnFourThreadsStayFlat) {
     SCOPED_TRACE(testing::Message() << "after " << (batch + 1) * kFrames / kBatches << " frames");
     EXPECT_EQ(liveObjects[batch], liveObjects[0]) << "live OpenGL objects stay flat";
     EXPECT_LT(cppHeap[batch] - cppHeap[0], kCppHeapDrift) << "the C++ heap stays flat";
-    if (checks::ResidentMemoryMeaningful()) {
+    if (process_stats::ResidentMemoryMeaningful()) {
       EXPECT_LT(resident[batch] - resident[0], kResidentDrift) << "resident memory stays flat";
     }
   }

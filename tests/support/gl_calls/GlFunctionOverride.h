@@ -14,6 +14,9 @@ class GlFunctionOverride {
       : GlFunctionOverride(function, reinterpret_cast<glbinding::ProcAddress>(replacement)) {}
   GlFunctionOverride(glbinding::AbstractFunction& function, glbinding::ProcAddress replacement);
   ~GlFunctionOverride();
+
+  // The entry point the function had before, to call through.
+  glbinding::ProcAddress original() const { return original_; }
   GlFunctionOverride(const GlFunctionOverride&) = delete;
   GlFunctionOverride& operator=(const GlFunctionOverride&) = delete;
 

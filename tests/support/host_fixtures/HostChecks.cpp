@@ -160,24 +160,4 @@ std::vector<std::string> UnexplainedFindings(const std::vector<std::string>& fin
   return unexplained;
 }
 
-std::int64_t ResidentBytes() {
-  long pages = 0;
-  long resident = 0;
-  std::FILE* file = std::fopen("/proc/self/statm", "r");
-  if (file == nullptr) {
-    return -1;
-  }
-  const int read = std::fscanf(file, "%ld %ld", &pages, &resident);
-  std::fclose(file);
-  return read == 2 ? static_cast<std::int64_t>(resident) * sysconf(_SC_PAGESIZE) : -1;
-}
-
-bool ResidentMemoryMeaningful() {
-#if defined(__SANITIZE_ADDRESS__)
-  return false;
-#else
-  return true;
-#endif
-}
-
 }  // namespace checks

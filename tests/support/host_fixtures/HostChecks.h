@@ -68,11 +68,4 @@ std::vector<std::string> CallsAfterFirstError(const CommandRecords& command,
 std::vector<std::string> UnexplainedFindings(const std::vector<std::string>& findings,
                                              const std::vector<fxhost::CallRecord>& records);
 
-// Resident memory of this process in bytes, from /proc/self/statm.
-std::int64_t ResidentBytes();
-
-// Whether resident memory follows the heap: not under the address checker,
-// whose quarantine keeps freed blocks resident for a while.
-bool ResidentMemoryMeaningful();
-
 }  // namespace checks

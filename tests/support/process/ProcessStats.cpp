@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-namespace bench {
+namespace process_stats {
 
 std::int64_t ResidentBytes() {
   std::ifstream statm("/proc/self/statm");
@@ -44,4 +44,12 @@ double ProcessCpuSeconds() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-}  // namespace bench
+bool ResidentMemoryMeaningful() {
+#if defined(__SANITIZE_ADDRESS__)
+  return false;
+#else
+  return true;
+#endif
+}
+
+}  // namespace process_stats

@@ -1,10 +1,10 @@
 // The process's resident memory and processor time as the kernel reports
-// them.
+// them: a loaded module's allocations count, since it runs in the process.
 #pragma once
 
 #include <cstdint>
 
-namespace bench {
+namespace process_stats {
 
 // Resident set size now, in bytes (/proc/self/statm).
 std::int64_t ResidentBytes();
@@ -19,6 +19,11 @@ bool ResetPeakResident();
 // in seconds.
 double ProcessCpuSeconds();
 
+// Whether resident memory follows the heap: not under the address checker,
+// whose quarantine keeps freed blocks resident for a while and whose shadow
+// memory grows with every block.
+bool ResidentMemoryMeaningful();
+
 inline constexpr double kMiB = 1024.0 * 1024.0;
 
-}  // namespace bench
+}  // namespace process_stats
