@@ -1,21 +1,23 @@
 #!/usr/bin/env bash
-# Builds what the benchmarks need and runs them (a few minutes): prints the
-# table of figures and ratios and writes it, with the machine it came from,
-# to bench/RESULTS.md; Google Benchmark's JSON goes to BUILD_DIR/bench.json.
+# Builds the benchmarks (and only what they need) and runs them (a few
+# minutes): prints the table of figures and ratios and writes it, with the
+# machine it came from, to bench/RESULTS.md; Google Benchmark's JSON goes to
+# BUILD_DIR/bench.json.
 # Arguments go to the benchmark program, e.g. --benchmark_filter=busy_loop;
 # a run with arguments writes its table to BUILD_DIR/bench-results.md instead.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/install-deps.sh
+scripts/install-deps.sh bench
 build_dir=${SNOOZLE_BUILD_DIR:-build}
-scripts/build.sh "$build_dir" ${SNOOZLE_CMAKE_ARGS:-}
+# A new build directory is configured without the tests; one that ./test.sh
+# configured keeps them.
+options=(-DSNOOZLE_BENCH=ON)
+[[ -f $build_dir/CMakeCache.txt ]] || options+=(-DBUILD_TESTING=OFF)
+# shellcheck disable=SC2086 # the options are words
+scripts/build.sh "$build_dir" "${options[@]}" ${SNOOZLE_CMAKE_ARGS:-} --target snoozle-bench
 # Sanitizer builds measure the sanitizers.
 if grep -Eq '^SNOOZLE_(SANITIZE|TSAN):BOOL=ON' "$build_dir/CMakeCache.txt"; then
   echo "bench.sh: $build_dir is a sanitizer build; benchmark a plain one (SNOOZLE_BUILD_DIR)" >&2
-  exit 1
-fi
-if [[ ! -x "$build_dir/bin/snoozle-bench" ]]; then
-  echo "bench.sh: no $build_dir/bin/snoozle-bench (is SNOOZLE_BENCH off?)" >&2
   exit 1
 fi
 results=bench/RESULTS.md

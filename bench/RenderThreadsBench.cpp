@@ -1,17 +1,16 @@
 // Render threads: frames per second with "CPU Load" 100 through the host
-// and the module on 1, 2, 4 and all cores' persistent host threads, beside
-// one thread's rate times the thread count. Each benchmark measures both
-// rates in turns, so that they see the machine alike. For reference, the
-// busy loop's remainder chain written plainly, on one thread and on as many
-// threads, shows how far the machine itself scales while the benchmark runs
-// (other work on it counts).
+// and the module on 1, 2, 4 and all cores' persistent host threads, one
+// frame on each thread at once, beside the busy loop's remainder chain
+// written plainly on as many plain threads at once. The two take turns
+// within the run (bench::RunPaired), so that both see the machine alike:
+// the ratio says what the module and the host cost over the work itself on
+// that many threads, whatever the machine makes of that many threads (other
+// work on it counts on both sides).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <future>
 #include <set>
 #include <thread>
@@ -32,12 +31,6 @@ std::vector<int> ThreadCounts() {
   std::set<int> counts;
   for (const int count : {1, 2, 4, cores}) counts.insert(std::min(count, cores));
   return {counts.begin(), counts.end()};
-}
-
-double SecondsOf(const std::function<void()>& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // The busy loop's remainder chain on `threads` plain threads at once.
@@ -62,10 +55,10 @@ void RenderThreads(benchmark::State& state, int threads) {
   std::vector<fxhost::World> outputs(static_cast<std::size_t>(threads), input);
   int frame = 0;
   std::atomic<bool> ok{true};
-  // One frame on each of the first `count` host threads, all at once.
-  const auto renderOn = [&](int count) {
+  // One frame on each host thread, all at once.
+  const auto renderFrames = [&] {
     std::vector<std::future<void>> done;
-    for (int t = 0; t < count; ++t) {
+    for (int t = 0; t < threads; ++t) {
       done.push_back(host.thread(t).post([&, t, number = frame + t] {
         if (!host.render_frame(input, outputs[static_cast<std::size_t>(t)], number).ok()) {
           ok = false;
@@ -73,53 +66,33 @@ void RenderThreads(benchmark::State& state, int threads) {
       }));
     }
     for (auto& f : done) f.get();
-    frame += count;
+    frame += threads;
     host.log().clear();
+    return ok.load();
   };
   // Each thread's first frame opens its context.
-  renderOn(threads);
+  renderFrames();
 
-  std::vector<double> one;
-  std::vector<double> many;
-  std::vector<double> plainOne;
-  std::vector<double> plainMany;
   double cpu = 0;
-  bool forward = true;
-  for (auto _ : state) {
-    const auto manyFrames = [&] {
-      const double cpuStart = process_stats::ProcessCpuSeconds();
-      many.push_back(SecondsOf([&] { renderOn(threads); }));
-      cpu += process_stats::ProcessCpuSeconds() - cpuStart;
-    };
-    const auto oneFrame = [&] { one.push_back(SecondsOf([&] { renderOn(1); })); };
-    const auto plain = [&] {
-      plainOne.push_back(SecondsOf([] { PlainThreads(1); }));
-      plainMany.push_back(SecondsOf([threads] { PlainThreads(threads); }));
-    };
-    if (forward) {
-      oneFrame();
-      manyFrames();
-      plain();
-    } else {
-      plain();
-      manyFrames();
-      oneFrame();
-    }
-    forward = !forward;
-    state.SetIterationTime(one.back() + many.back() + plainOne.back() + plainMany.back());
-    if (!ok) {
-      state.SkipWithError("a frame failed");
-      break;
-    }
-  }
-  state.counters["one_thread_s"] = bench::Median(one);
-  state.counters["threads_s"] = bench::Median(many);
-  state.counters["plain_one_thread_s"] = bench::Median(plainOne);
-  state.counters["plain_threads_s"] = bench::Median(plainMany);
-  state.counters["cpu_seconds_per_frame"] =
-      cpu / static_cast<double>(std::max<std::size_t>(many.size(), 1) * threads);
+  int turns = 0;
+  bench::RunPaired(
+      state,
+      [&] {
+        const double cpuStart = process_stats::ProcessCpuSeconds();
+        const bool rendered = renderFrames();
+        cpu += process_stats::ProcessCpuSeconds() - cpuStart;
+        ++turns;
+        return rendered;
+      },
+      [threads] {
+        PlainThreads(threads);
+        return true;
+      });
+  state.counters["cpu_seconds_per_frame"] = cpu / static_cast<double>(std::max(turns, 1) * threads);
   bench::SetLoads(host, bench::Loads{});
-  if (const std::string finding = bench::FirstFinding(host); !finding.empty()) {
+  if (!ok) {
+    state.SkipWithError("a frame failed");
+  } else if (const std::string finding = bench::FirstFinding(host); !finding.empty()) {
     state.SkipWithError(finding.c_str());
   }
 }
@@ -143,18 +116,17 @@ std::vector<bench::Row> Rows(const bench::Results& results) {
       rows.push_back(bench::MissingRow(figure, goal, measured, measured));
       continue;
     }
-    const double fps = threads / measured->Counter("threads_s");
-    const double linear = threads / measured->Counter("one_thread_s");
-    const double ratio = fps / linear;
-    const double plainRatio =
-        measured->Counter("plain_one_thread_s") / measured->Counter("plain_threads_s");
+    // Frames a second through the module, loops a second written plainly.
+    const double ours = threads / measured->Counter("ours_s");
+    const double plain = threads / measured->Counter("baseline_s");
+    const double ratio = ours / plain;
     rows.push_back(bench::Row{
-        figure, Rate(fps), Rate(linear), bench::FormatRatio(ratio), goal,
+        figure, Rate(ours), Rate(plain), bench::FormatRatio(ratio), goal,
         bench::Verdict(ratio >= 0.9),
         bench::FormatSeconds(measured->Counter("cpu_seconds_per_frame")) + " CPU a frame for " +
             bench::FormatCount(static_cast<double>(BusyLoopSteps(kCpuLoad))) +
-            " steps; plain loop on as many threads: " + bench::FormatRatio(plainRatio) +
-            " of linear"});
+            " steps; baseline: the plain loop on as many threads, in turns; medians of " +
+            bench::FormatCount(static_cast<double>(measured->iterations))});
   }
   return rows;
 }
@@ -164,7 +136,7 @@ void RegisterBenchmarks() {
     benchmark::RegisterBenchmark(Name(threads).c_str(), RenderThreads, threads)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
-        ->Iterations(4);
+        ->Iterations(6);
   }
 }
 

@@ -7,10 +7,14 @@
 # snoozle_flavoured_library(<name> SOURCES <files>... [TEST_SOURCES <files>...]
 #                           [FLAVOURED_LINKS <libs>...] [LINKS <libs>...])
 # FLAVOURED_LINKS are libraries built the same way: the test flavour links
-# their test flavour.
+# their test flavour. Without BUILD_TESTING only the shipped one is made.
 function(snoozle_flavoured_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;TEST_SOURCES;FLAVOURED_LINKS;LINKS" ${ARGN})
-  foreach(suffix IN ITEMS "" "_test")
+  set(suffixes "")
+  if(BUILD_TESTING)
+    list(APPEND suffixes "_test")
+  endif()
+  foreach(suffix IN ITEMS "" ${suffixes})
     set(target ${name}${suffix})
     set(sources ${ARG_SOURCES})
     set(hooks 0)

@@ -16,8 +16,9 @@ FX_Err GlobalSetdown(FX_InData* in_data, FX_OutData* out_data, FX_ParamDef**, FX
       std::lock_guard<std::recursive_mutex> lock(FXGL::gRenderDataMutex);
       FXGL::gRenderDataMap.clear();
     }
-    FXGL::FXGL_CloseContext(FXGL::gCommonData.get());
-    FXGL::gCommonData.reset();
+    FXGL::FXGL_CloseContext(FXGL::FXGL_CommonData().get());
+    FXGL::FXGL_ExchangeCommonData(nullptr);
+    FXGL::FXGL_ReleasePendingWindows();
     gModuleFolder.clear();
     err = DisposeSequenceData(in_data, out_data);
   } catch (const FX_Err& thrown) {

@@ -1,6 +1,8 @@
 // Global set-up: reports the version and flags, opens the common OpenGL
 // context every rendering thread's context shares with, and records the
 // module's folder.
+#include <memory>
+
 #include "GL_base.h"
 #include "Handlers.h"
 #include "ModuleFolder.h"
@@ -19,10 +21,23 @@ FX_Err GlobalSetup(FX_InData* in_data, FX_OutData* out_data, FX_ParamDef**, FX_E
     // Gives the thread its previous context back on every way out.
     FXGL::CurrentContextGuard guard;
     HostSuiteHandler suites(in_data->basic_suiteP);
-    // A common data from an earlier set-up is destroyed here, before the
-    // new one opens its context.
-    FXGL::gCommonData.reset(new FXGL::FXGL_EffectCommonData());
-    FXGL::FXGL_OpenContext(FXGL::gCommonData.get(), nullptr);
+    FXGL::FXGL_ReleasePendingWindows();
+    // A common data from an earlier set-up is let go here, before the new
+    // one opens its context (a rendering thread still opening its own
+    // context with it lets it go when done).
+    FXGL::FXGL_ExchangeCommonData(nullptr);
+    std::shared_ptr<FXGL::FXGL_EffectCommonData> common(new FXGL::FXGL_EffectCommonData());
+    // Opened before rendering threads can see it; kept also when the
+    // opening fails, for set-down to release.
+    try {
+      // Not current here once rendering threads can share with it.
+      FXGL::CurrentContextGuard opening;
+      FXGL::FXGL_OpenContext(common.get(), nullptr);
+    } catch (...) {
+      FXGL::FXGL_ExchangeCommonData(std::move(common));
+      throw;
+    }
+    FXGL::FXGL_ExchangeCommonData(std::move(common));
     gModuleFolder = ModuleFolderPath(in_data);
   } catch (const FX_Err& thrown) {
     err = thrown;

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "BindingStates.h"
 #include "GL_base.h"
 #include "InputUpload.h"
 #include "ModuleFolder.h"
@@ -35,25 +36,61 @@ class InputTextureScope {
   GLuint texture_;
 };
 
+constexpr const char* kNoCommonContextMessage =
+    "No OpenGL context to share: global set-up has not opened one, or global set-down has "
+    "closed it.";
+
+// Opens the calling thread's context, sharing with the common one, which
+// the opening holds alive whatever set-down or set-up do meanwhile. Without
+// a common record the frame fails with a message for the user.
+void OpenThreadContext(FX_InData* in_data, FX_OutData* out_data,
+                       FXGL::FXGL_EffectRenderData& renderData) {
+  const std::shared_ptr<FXGL::FXGL_EffectCommonData> common = FXGL::FXGL_CommonData();
+  if (!common) {
+    out_data->out_flags |= FX_OutFlag_DISPLAY_ERROR_MESSAGE;
+    if (in_data->utils != nullptr && in_data->utils->ansi.sprintf != nullptr) {
+      in_data->utils->ansi.sprintf(out_data->return_msg, "%s", kNoCommonContextMessage);
+    }
+    throw static_cast<FX_Err>(FX_Err_OUT_OF_MEMORY);
+  }
+  FXGL::FXGL_OpenContext(&renderData, common.get());
+  renderData.contextReady = true;
+}
+
 }  // namespace
 
 void RunGpuStage(FX_InData* in_data, FX_OutData* out_data, FX_EffectWorld* input,
                  FX_EffectWorld* output, std::int32_t gpuLoad, HostSuiteHandler& suites) {
-  // Declared in the reverse of the order they are undone: the render data's
-  // pointer goes first, then the guard restores the host's context, then the
-  // suite is released.
+  // Declared in the reverse of the order they are undone: the input texture
+  // and the hold on OpenGL go first, then the host's context is made
+  // current again, then the render data's pointer goes, then the first
+  // guard restores what a teardown here changed, then the suite is
+  // released.
   ScopedHostSuite<FX_WorldSuite2> worldSuite(in_data, out_data, kFXWorldSuite,
                                              kFXWorldSuiteVersion2);
   FX_PixelFormat pixelFormat = FX_PixelFormat_INVALID;
   const double sliderValue = 0.0;
   FXGL::CurrentContextGuard guard;
+  // What records released on other threads left for this one.
+  FXGL::FXGL_ReleasePendingWindows();
   std::shared_ptr<FXGL::FXGL_EffectRenderData> renderData = FXGL::AcquireThreadRenderData();
+  // Gives the thread its previous context back before the render data is
+  // let go: the registry may then hold its last reference, and a set-down
+  // on another thread destroys it there at once, which needs its context
+  // current on no other thread. Should this thread be the last holder,
+  // the first guard restores once more after the record's teardown.
+  FXGL::CurrentContextGuard releaseBeforeLettingGo;
 
   if (!renderData->contextReady) {
-    FXGL::FXGL_OpenContext(renderData.get(), FXGL::gCommonData.get());
-    renderData->contextReady = true;
+    OpenThreadContext(in_data, out_data, *renderData);
   }
-  renderData->ActivateContext();
+  // Drawing on whatever else the thread has current would draw into the
+  // host's context.
+  if (!renderData->ActivateContext()) {
+    FXGL::FXGL_RaiseFault(FXGL::FaultPlatformCall);
+  }
+  // From here to the end of the stage this thread calls OpenGL.
+  const FXGL::BindingUseScope insideOpenGl;
 
   const std::int32_t width = input->width;
   const std::int32_t height = input->height;

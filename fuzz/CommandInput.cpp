@@ -271,7 +271,9 @@ void Frame(Reader& in, Plan& plan) {
       OnThread(thread, [&] { return S().host->render_frame(input, output, frame); });
   Check(result.pre_render, plan, true, plan.from);
   if (result.render.cmd >= 0) {
-    Check(result.render, plan, !RefusesMemory(plan), plan.from);
+    // After a set-down, a thread's frame has no common context to share
+    // and fails with 4 where its calls would say 0.
+    Check(result.render, plan, !RefusesMemory(plan) && S().setUp, plan.from);
     // What the render's calls say: past its suite handler, which needs the
     // basic suite, it checks in all 13 parameters on every path; given
     // both worlds it has the host copy the input, and then the output

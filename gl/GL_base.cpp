@@ -1,10 +1,39 @@
 // The FXGL layer's faults, its two records and the current-context guard.
 #include "GL_base.h"
 
-#include <glbinding/Binding.h>
 #include <glbinding/gl/functions.h>
 
+#include "BindingStates.h"
+
 namespace FXGL {
+
+namespace {
+
+// Deletes a render data's OpenGL objects; its context is current.
+void DeleteObjects(FXGL_EffectRenderData& record) {
+  if (record.targetTextureId != 0) {
+    gl::glDeleteTextures(1, &record.targetTextureId);
+  }
+  if (record.inputProgramId != 0) {
+    gl::glDeleteProgram(record.inputProgramId);
+  }
+  if (record.blurProgramId != 0) {
+    gl::glDeleteProgram(record.blurProgramId);
+  }
+  if (record.framebufferId != 0) {
+    gl::glDeleteFramebuffers(1, &record.framebufferId);
+  }
+  if (record.renderbufferId != 0) {
+    gl::glDeleteRenderbuffers(1, &record.renderbufferId);
+  }
+  // The quad buffer is made and deleted together with the vertex array.
+  if (record.vertexArrayId != 0) {
+    gl::glDeleteBuffers(1, &record.quadBufferId);
+    gl::glDeleteVertexArrays(1, &record.vertexArrayId);
+  }
+}
+
+}  // namespace
 
 std::string FXGL_FaultText(FXGL_FaultCode code) {
   switch (static_cast<std::uint32_t>(code)) {
@@ -41,7 +70,8 @@ FXGL_EffectCommonData::FXGL_EffectCommonData()
       hiddenWindow(nullptr),
       deviceContext(nullptr),
       renderContext(nullptr),
-      windowClassName() {}
+      windowClassName(),
+      windowThread(0) {}
 
 FXGL_EffectCommonData::~FXGL_EffectCommonData() {
   // Every platform failure here is ignored; the remaining steps still run.
@@ -54,21 +84,21 @@ FXGL_EffectCommonData::~FXGL_EffectCommonData() {
     ReleaseDC(hiddenWindow, deviceContext);
     deviceContext = nullptr;
   }
-  // The window goes before its class: a class with a live window cannot be
-  // unregistered.
-  if (hiddenWindow != nullptr) {
-    DestroyWindow(hiddenWindow);
-    hiddenWindow = nullptr;
-  }
-  UnregisterClassA(windowClassName.c_str(), nullptr);
+  // The window goes before its class, on the thread that created it, now
+  // or later.
+  FXGL_ReleaseWindow(hiddenWindow, windowClassName, windowThread);
+  hiddenWindow = nullptr;
 }
 
-void FXGL_EffectCommonData::ActivateContext() {
-  wglMakeCurrent(deviceContext, renderContext);
+bool FXGL_EffectCommonData::ActivateContext() {
+  if (wglMakeCurrent(deviceContext, renderContext) == FALSE) {
+    return false;
+  }
   // glbinding cannot find an EGL context by itself: it is told which one.
   // Without a context it follows handle 0, "no context"; its own release
   // call would look the thread's context up through GLX and fail.
-  glbinding::Binding::useContext(reinterpret_cast<glbinding::ContextHandle>(renderContext));
+  UseBindingContext(reinterpret_cast<glbinding::ContextHandle>(renderContext));
+  return true;
 }
 
 FXGL_EffectRenderData::FXGL_EffectRenderData()
@@ -84,27 +114,16 @@ FXGL_EffectRenderData::FXGL_EffectRenderData()
       quadBufferId(0) {}
 
 FXGL_EffectRenderData::~FXGL_EffectRenderData() {
-  // The objects belong to this record's context, whatever the thread had.
-  ActivateContext();
-  if (targetTextureId != 0) {
-    gl::glDeleteTextures(1, &targetTextureId);
-  }
-  if (inputProgramId != 0) {
-    gl::glDeleteProgram(inputProgramId);
-  }
-  if (blurProgramId != 0) {
-    gl::glDeleteProgram(blurProgramId);
-  }
-  if (framebufferId != 0) {
-    gl::glDeleteFramebuffers(1, &framebufferId);
-  }
-  if (renderbufferId != 0) {
-    gl::glDeleteRenderbuffers(1, &renderbufferId);
-  }
-  // The quad buffer is made and deleted together with the vertex array.
-  if (vertexArrayId != 0) {
-    gl::glDeleteBuffers(1, &quadBufferId);
-    gl::glDeleteVertexArrays(1, &vertexArrayId);
+  // The objects belong to this record's context and are deleted only in it:
+  // when it cannot be made current here, their names would reach whatever
+  // context the thread has (the host's, perhaps); they go with the context.
+  try {
+    if (ActivateContext() && renderContext != nullptr) {
+      BindingUseScope insideOpenGl;
+      DeleteObjects(*this);
+    }
+  } catch (...) {
+    // No state for the context in glbinding: its objects go with it.
   }
 }
 

@@ -3,8 +3,8 @@
 // render targets and programs each thread draws with; GL diagnostics.
 #pragma once
 
-#include <glbinding/gl/types.h>
 #include <glbinding/gl/extension.h>
+#include <glbinding/gl/types.h>
 
 #include <atomic>
 #include <map>
@@ -49,8 +49,9 @@ struct FXGL_EffectCommonData {
   FXGL_EffectCommonData& operator=(const FXGL_EffectCommonData&) = delete;
 
   // Makes this record's context current on the calling thread and points
-  // glbinding at it.
-  void ActivateContext();
+  // glbinding at it; false, and glbinding left where it was, when the
+  // context cannot be made current.
+  bool ActivateContext();
 
   bool contextReady;
   std::set<gl::GLextension> contextExtensions;
@@ -58,6 +59,9 @@ struct FXGL_EffectCommonData {
   HDC deviceContext;
   HGLRC renderContext;
   std::string windowClassName;
+  // FXGL_ThreadToken of the thread that created hiddenWindow, the only one
+  // that may destroy it.
+  std::uint64_t windowThread;
 };
 
 struct FXGL_EffectRenderData : FXGL_EffectCommonData {
@@ -97,18 +101,38 @@ HGLRC FXGL_CreateRenderContext(HDC deviceContext, HGLRC shareContext);
 void FXGL_PrintContextInfo();
 
 extern std::atomic<std::int32_t> gWindowClassCounter;
-extern PFNWGLGETEXTENSIONSSTRINGARBPROC gGetExtensionsStringARB;
-extern PFNWGLCREATECONTEXTATTRIBSARBPROC gCreateContextAttribsARB;
+extern std::atomic<PFNWGLGETEXTENSIONSSTRINGARBPROC> gGetExtensionsStringARB;
+extern std::atomic<PFNWGLCREATECONTEXTATTRIBSARBPROC> gCreateContextAttribsARB;
+
+// ---- hidden windows ---------------------------------------------------------
+// A number for the calling thread that no other thread of the process ever
+// has.
+std::uint64_t FXGL_ThreadToken();
+// Destroys a record's window and unregisters its class when the calling
+// thread may (it created the window, or the window is gone); otherwise they
+// wait for FXGL_ReleasePendingWindows on a thread that may.
+void FXGL_ReleaseWindow(HWND window, const std::string& className, std::uint64_t creator);
+// Releases the waiting windows the calling thread created, and the waiting
+// classes whose windows are gone. Every command that opens or releases
+// contexts calls it.
+void FXGL_ReleasePendingWindows();
 
 // ---- per-thread render data registry -------------------------------------
 extern std::map<std::int32_t, std::shared_ptr<FXGL_EffectRenderData>> gRenderDataMap;
 extern std::recursive_mutex gRenderDataMutex;
-extern std::shared_ptr<FXGL_EffectCommonData> gCommonData;
 extern std::atomic<std::int32_t> gThreadSlotCounter;
 // Constant-initialised (-1), so other files reach it without a wrapper.
 extern thread_local constinit std::int32_t tThreadSlot;
 
 std::shared_ptr<FXGL_EffectRenderData> AcquireThreadRenderData();
+
+// The common data (gCommonData), read and replaced under a lock of its own:
+// a reader holds the record alive for as long as it keeps the copy, so the
+// last holder may be any thread. Exchanging returns the record replaced,
+// for the caller to let go outside the lock.
+std::shared_ptr<FXGL_EffectCommonData> FXGL_CommonData();
+std::shared_ptr<FXGL_EffectCommonData> FXGL_ExchangeCommonData(
+    std::shared_ptr<FXGL_EffectCommonData> next);
 
 // ---- render targets and framebuffer status ----------------------------------
 void FXGL_PrepareTargets(FXGL_EffectRenderData& renderData, std::uint16_t width,
@@ -118,11 +142,13 @@ void FXGL_AttachColorTexture(FXGL_EffectRenderData& renderData, gl::GLuint textu
 std::string FXGL_FramebufferStatusText();
 
 // ---- programs and diagnostics ---------------------------------------------
+// Writes text to standard output in one piece and flushes it, so that the
+// pieces of several threads never interleave.
+void FXGL_WriteDiagnostic(const std::string& text);
 gl::GLenum FXGL_BuildProgramFromSource(gl::GLuint& program, const char* vertexSource,
                                        const char* fragmentSource);
 gl::GLenum FXGL_DrainErrors(const char* sourcePath, std::int32_t line);
-void FXGL_SetSamplerTexture(gl::GLuint program, gl::GLuint texture,
-                            const std::string& samplerName);
+void FXGL_SetSamplerTexture(gl::GLuint program, gl::GLuint texture, const std::string& samplerName);
 gl::GLuint FXGL_BuildProgramFromFiles(const std::string& vertexPath,
                                       const std::string& fragmentPath);
 char* FXGL_ReadTextFile(const std::string& path);

@@ -5,7 +5,8 @@
 #include <glbinding/Meta.h>
 #include <glbinding/Version.h>
 
-#include <iostream>
+#include <sstream>
+#include <utility>
 
 #include "BindingStates.h"
 #include "GL_base.h"
@@ -13,8 +14,8 @@
 namespace FXGL {
 
 std::atomic<std::int32_t> gWindowClassCounter{0};
-PFNWGLGETEXTENSIONSSTRINGARBPROC gGetExtensionsStringARB = nullptr;
-PFNWGLCREATECONTEXTATTRIBSARBPROC gCreateContextAttribsARB = nullptr;
+std::atomic<PFNWGLGETEXTENSIONSSTRINGARBPROC> gGetExtensionsStringARB{nullptr};
+std::atomic<PFNWGLCREATECONTEXTATTRIBSARBPROC> gCreateContextAttribsARB{nullptr};
 
 namespace {
 
@@ -57,23 +58,49 @@ class PendingContext {
   HGLRC context_;
 };
 
+// What an opening has made so far; released again, in reverse order, on
+// every way out but success. The calling thread made the window, so it
+// destroys it and unregisters the class at once.
+struct OpeningAttempt {
+  OpeningAttempt() = default;
+  OpeningAttempt(const OpeningAttempt&) = delete;
+  OpeningAttempt& operator=(const OpeningAttempt&) = delete;
+  ~OpeningAttempt() {
+    if (context != nullptr) {
+      wglDeleteContext(context);
+    }
+    if (deviceContext != nullptr) {
+      ReleaseDC(window, deviceContext);
+    }
+    FXGL_ReleaseWindow(window, className, FXGL_ThreadToken());
+  }
+
+  std::string className;  // set before the class is registered
+  HWND window = nullptr;
+  HDC deviceContext = nullptr;
+  HGLRC context = nullptr;
+};
+
 HGLRC CreateLegacyContext(HDC deviceContext) {
   PendingContext context(wglCreateContext(deviceContext));
   if (wglMakeCurrent(deviceContext, context.get()) == FALSE) {
     FXGL_RaiseFault(FaultPlatformCall);
   }
-  gGetExtensionsStringARB = reinterpret_cast<PFNWGLGETEXTENSIONSSTRINGARBPROC>(
+  // Each pointer is written whole and read whole: a set-up may fetch them
+  // again while rendering threads create their contexts.
+  const auto getExtensionsString = reinterpret_cast<PFNWGLGETEXTENSIONSSTRINGARBPROC>(
       wglGetProcAddress("wglGetExtensionsStringARB"));
-  if (gGetExtensionsStringARB == nullptr) {
+  gGetExtensionsStringARB = getExtensionsString;
+  if (getExtensionsString == nullptr) {
     FXGL_RaiseFault(FaultPlatformCall);
   }
-  const char* reported = gGetExtensionsStringARB(deviceContext);
+  const char* reported = getExtensionsString(deviceContext);
   const std::string extensions = reported != nullptr ? reported : "";
   if (extensions.find("WGL_ARB_create_context") != std::string::npos) {
     gCreateContextAttribsARB = reinterpret_cast<PFNWGLCREATECONTEXTATTRIBSARBPROC>(
         wglGetProcAddress("wglCreateContextAttribsARB"));
   }
-  if (gCreateContextAttribsARB == nullptr) {
+  if (gCreateContextAttribsARB.load() == nullptr) {
     FXGL_RaiseFault(FaultPlatformCall);
   }
   return context.release();
@@ -81,7 +108,8 @@ HGLRC CreateLegacyContext(HDC deviceContext) {
 
 HGLRC CreateSharingContext(HDC deviceContext, HGLRC shareContext) {
   // Sharing comes from wglShareLists alone, not from the creation.
-  PendingContext context(gCreateContextAttribsARB(deviceContext, nullptr, kContextAttributes));
+  PendingContext context(
+      gCreateContextAttribsARB.load()(deviceContext, nullptr, kContextAttributes));
   if (context.get() == nullptr) {
     FXGL_RaiseFault(FaultPlatformCall);
   }
@@ -137,33 +165,43 @@ HGLRC FXGL_CreateRenderContext(HDC deviceContext, HGLRC shareContext) {
 }
 
 void FXGL_PrintContextInfo() {
-  ProvideBindingStates();
-  const auto handle = reinterpret_cast<glbinding::ContextHandle>(wglGetCurrentContext());
-  glbinding::Binding::initialize(handle, true, false);
-  // initialize returns early for a handle glbinding already knows, without
-  // taking it as the thread's current context: take it explicitly.
-  glbinding::Binding::useContext(handle);
+  UseBindingContext(reinterpret_cast<glbinding::ContextHandle>(wglGetCurrentContext()));
+  const BindingUseScope insideOpenGl;
   const int revision = glbinding::Meta::glRevision();
   const std::string renderer = glbinding::ContextInfo::renderer();
   const std::string vendor = glbinding::ContextInfo::vendor();
   const glbinding::Version version = glbinding::ContextInfo::version();
 
-  std::cout << std::endl;
-  std::cout << "OpenGL Version:  " << version << std::endl;
-  std::cout << "OpenGL Vendor:   " << vendor << std::endl;
-  std::cout << "OpenGL Renderer: " << renderer << std::endl;
-  std::cout << "OpenGL Revision: " << revision << " (gl.xml)" << std::endl;
-  std::cout << std::endl;
+  std::ostringstream report;
+  report << '\n';
+  report << "OpenGL Version:  " << version << '\n';
+  report << "OpenGL Vendor:   " << vendor << '\n';
+  report << "OpenGL Renderer: " << renderer << '\n';
+  report << "OpenGL Revision: " << revision << " (gl.xml)" << '\n';
+  report << '\n';
+  FXGL_WriteDiagnostic(report.str());
 }
 
 void FXGL_OpenContext(FXGL_EffectCommonData* record, FXGL_EffectCommonData* shareSource) {
-  record->hiddenWindow = FXGL_CreateHiddenWindow(record->windowClassName);
-  record->deviceContext = GetDC(record->hiddenWindow);
+  OpeningAttempt attempt;
+  attempt.window = FXGL_CreateHiddenWindow(attempt.className);
+  attempt.deviceContext = GetDC(attempt.window);
   HGLRC shareContext = shareSource != nullptr ? shareSource->renderContext : nullptr;
-  record->renderContext = FXGL_CreateRenderContext(record->deviceContext, shareContext);
-  wglMakeCurrent(record->deviceContext, record->renderContext);
+  attempt.context = FXGL_CreateRenderContext(attempt.deviceContext, shareContext);
+  wglMakeCurrent(attempt.deviceContext, attempt.context);
   FXGL_PrintContextInfo();
-  record->contextExtensions = glbinding::ContextInfo::extensions();
+  std::set<gl::GLextension> extensions;
+  {
+    const BindingUseScope insideOpenGl;
+    extensions = glbinding::ContextInfo::extensions();
+  }
+  // Nothing below fails: the record takes what the attempt made.
+  record->windowClassName = std::exchange(attempt.className, std::string());
+  record->hiddenWindow = std::exchange(attempt.window, nullptr);
+  record->deviceContext = std::exchange(attempt.deviceContext, nullptr);
+  record->renderContext = std::exchange(attempt.context, nullptr);
+  record->windowThread = FXGL_ThreadToken();
+  record->contextExtensions = std::move(extensions);
 }
 
 void FXGL_CloseContext(FXGL_EffectCommonData*) {}

@@ -3,7 +3,6 @@
 #include <glbinding/gl/gl.h>
 
 #include <cstdio>
-#include <iostream>
 #include <memory>
 #include <string>
 
@@ -62,7 +61,7 @@ bool ProgramLinked(GLuint program) {
 }
 
 void PrintFailure(const char* message, const char* log) {
-  std::cout << message << log << std::endl;
+  FXGL_WriteDiagnostic(std::string(message) + log + "\n");
 }
 
 void ReportCompileFailure(GLuint shader, const char* message, char (&log)[kInfoLogSize]) {
@@ -117,7 +116,8 @@ GLenum FXGL_DrainErrors(const char* sourcePath, std::int32_t line) {
   for (;;) {
     const GLenum error = glGetError();
     if (error == GL_NO_ERROR) return error;
-    std::cout << ErrorName(error) << " | " << sourcePath << " (" << line << ")" << std::endl;
+    FXGL_WriteDiagnostic(std::string(ErrorName(error)) + " | " + sourcePath + " (" +
+                         std::to_string(line) + ")\n");
   }
 }
 

@@ -33,4 +33,8 @@ struct FrameResult {
 // Readable name of a command selector ("SMART_RENDER", ...).
 const char* command_name(FX_Cmd cmd);
 
+// A host error code with its meaning: "error 4: out of memory"; a code the
+// interface does not name is given as its number alone ("error 7").
+std::string error_text(FX_Err err);
+
 }  // namespace fxhost

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -83,9 +84,18 @@ ByteSpanResult find_resource_entry(std::span<const uint8_t> section, const char 
 }
 
 std::vector<uint8_t> read_file_bytes(const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) {
+    throw HostError(fmt::format("{} is a folder, not a module file", path));
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) throw HostError(fmt::format("cannot open {}: {}", path, std::strerror(errno)));
-  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<uint8_t> bytes;
+  try {
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    throw HostError("cannot read " + path);
+  }
   if (in.bad()) throw HostError("cannot read " + path);
   return bytes;
 }

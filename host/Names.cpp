@@ -1,4 +1,4 @@
-// Readable names of commands and parameter types.
+// Readable names of commands, error codes and parameter types.
 #include "CommandResult.h"
 #include "HostParam.h"
 
@@ -41,6 +41,33 @@ const char* command_name(FX_Cmd cmd) {
     default:
       return "command";
   }
+}
+
+std::string error_text(FX_Err err) {
+  const char* meaning = nullptr;
+  switch (err) {
+    case FX_Err_NONE:
+      meaning = "no error";
+      break;
+    case FX_Err_INTERRUPT_CANCEL:
+      meaning = "interrupted";
+      break;
+    case FX_Err_OUT_OF_MEMORY:
+      meaning = "out of memory";
+      break;
+    case FX_Err_BAD_CALLBACK_PARAM:
+      meaning = "bad callback parameter";
+      break;
+    case FX_Err_SUITE_REFUSED:
+      meaning = "suite refused";
+      break;
+    case FX_Err_MISSING_SUITE:
+      meaning = "missing suite";
+      break;
+    default:
+      return "error " + std::to_string(err);
+  }
+  return "error " + std::to_string(err) + ": " + meaning;
 }
 
 std::string param_type_name(int32_t type) {

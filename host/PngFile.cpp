@@ -2,6 +2,10 @@
 
 #include <png.h>
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -11,6 +15,82 @@
 #include "WorldOps.h"
 
 namespace fxhost {
+
+namespace {
+
+// One pixel as the file stores it: red, green, blue, alpha, each 0..255 for
+// an 8-bit world and 0..65535 for the deeper ones.
+std::array<uint16_t, 4> file_channels(const World& world, int x, int y) {
+  const std::byte* src = world.row(y) + static_cast<ptrdiff_t>(x) * bytes_per_pixel(world.depth());
+  if (world.depth() == Depth::k8) {
+    FX_Pixel8 px;
+    std::memcpy(&px, src, sizeof px);
+    return {px.red, px.green, px.blue, px.alpha};
+  }
+  if (world.depth() == Depth::k16) {
+    FX_Pixel16 px;
+    std::memcpy(&px, src, sizeof px);
+    // 0..32768 to 0..65535, rounded.
+    const auto wide = [](uint16_t v) {
+      return static_cast<uint16_t>((std::min<uint32_t>(v, 32768) * 65535u + 16384u) / 32768u);
+    };
+    return {wide(px.red), wide(px.green), wide(px.blue), wide(px.alpha)};
+  }
+  FX_PixelFloat px;
+  std::memcpy(&px, src, sizeof px);
+  const auto wide = [](float v) {
+    const float clamped = std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
+    return static_cast<uint16_t>(std::lround(clamped * 65535.0f));
+  };
+  return {wide(px.red), wide(px.green), wide(px.blue), wide(px.alpha)};
+}
+
+struct PngError {
+  char message[256];
+};
+
+[[noreturn]] void on_png_error(png_structp png, png_const_charp message) {
+  auto* error = static_cast<PngError*>(png_get_error_ptr(png));
+  std::snprintf(error->message, sizeof error->message, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void on_png_warning(png_structp, png_const_charp) {}
+
+// libpng reports errors by a long jump: nothing here owns anything that
+// needs a destructor.
+bool write_rows(std::FILE* file, png_uint_32 width, png_uint_32 height, int bit_depth,
+                png_bytep* rows, PngError& error) {
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, on_png_error, on_png_warning);
+  if (png == nullptr) {
+    std::snprintf(error.message, sizeof error.message, "out of memory");
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    std::snprintf(error.message, sizeof error.message, "out of memory");
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, width, height, bit_depth, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // The channels are the picture's values as shown, not linear light: a
+  // reader must not convert 16-bit values as if they were.
+  png_set_sRGB_gAMA_and_cHRM(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+  png_write_info(png, info);
+  png_write_image(png, rows);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
 
 World read_png(const std::string& path, Depth depth, int padding_pixels) {
   png_image image{};
@@ -46,40 +126,36 @@ World read_png(const std::string& path, Depth depth, int padding_pixels) {
 void write_png(const World& world, const std::string& path) {
   const int width = world.width();
   const int height = world.height();
-  std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+  const bool deep = world.depth() != Depth::k8;
+  const size_t channel_bytes = deep ? 2 : 1;
+  const size_t row_bytes = static_cast<size_t>(width) * 4 * channel_bytes;
+  std::vector<uint8_t> pixels(row_bytes * static_cast<size_t>(height));
   for (int y = 0; y < height; ++y) {
+    uint8_t* out = &pixels[static_cast<size_t>(y) * row_bytes];
     for (int x = 0; x < width; ++x) {
-      uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
-      const std::byte* src =
-          world.row(y) + static_cast<ptrdiff_t>(x) * bytes_per_pixel(world.depth());
-      uint8_t a = 0, r = 0, g = 0, b = 0;
-      if (world.depth() == Depth::k8) {
-        FX_Pixel8 px;
-        std::memcpy(&px, src, sizeof px);
-        a = px.alpha, r = px.red, g = px.green, b = px.blue;
-      } else if (world.depth() == Depth::k16) {
-        FX_Pixel16 px;
-        std::memcpy(&px, src, sizeof px);
-        a = channel16_to8(px.alpha), r = channel16_to8(px.red), g = channel16_to8(px.green),
-        b = channel16_to8(px.blue);
-      } else {
-        FX_PixelFloat px;
-        std::memcpy(&px, src, sizeof px);
-        a = channel_float_to8(px.alpha), r = channel_float_to8(px.red),
-        g = channel_float_to8(px.green), b = channel_float_to8(px.blue);
+      const std::array<uint16_t, 4> rgba = file_channels(world, x, y);
+      for (const uint16_t channel : rgba) {
+        if (deep) *out++ = static_cast<uint8_t>(channel >> 8);  // big-endian
+        *out++ = static_cast<uint8_t>(channel & 0xFF);
       }
-      p[0] = r, p[1] = g, p[2] = b, p[3] = a;
     }
   }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(width);
-  image.height = static_cast<png_uint_32>(height);
-  image.format = PNG_FORMAT_RGBA;
-  if (!png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr)) {
-    const std::string message = image.message;
-    png_image_free(&image);
-    throw HostError("cannot write PNG file " + path + ": " + message);
+  std::vector<png_bytep> rows(static_cast<size_t>(height));
+  for (size_t y = 0; y < rows.size(); ++y) rows[y] = &pixels[y * row_bytes];
+
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    throw HostError("cannot write PNG file " + path + ": " + std::strerror(errno));
+  }
+  PngError error{};
+  const bool written =
+      write_rows(file, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
+                 deep ? 16 : 8, rows.data(), error);
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !closed) {
+    std::remove(path.c_str());
+    throw HostError("cannot write PNG file " + path + ": " +
+                    (written ? std::string(std::strerror(errno)) : std::string(error.message)));
   }
 }
 

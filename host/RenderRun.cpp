@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <future>
 #include <mutex>
 
@@ -19,37 +20,61 @@ RenderSummary render_frames(Host& host, const RenderJob& job) {
   RenderSummary summary;
   std::mutex mutex;
   std::atomic<bool> failed{false};
-  std::vector<std::future<void>> done;
-  for (int t = 0; t < job.threads; ++t) {
-    done.push_back(host.thread(t).post([&, t] {
-      World output(job.input->width(), job.input->height(), job.input->depth(),
-                   job.input->padding_pixels());
-      for (int frame = t; frame < job.frames && !failed; frame += job.threads) {
-        // Something the input never holds, so a skipped copy shows.
-        const FX_Pixel8 marker{1, 2, 3, 4};
-        fill_world(output.effect_world(), &marker, nullptr);
-        const auto frame_start = Clock::now();
-        FrameReport report;
-        report.result = host.render_frame(*job.input, output, frame);
-        report.seconds = std::chrono::duration<double>(Clock::now() - frame_start).count();
-        report.frame = frame;
-        report.thread = t;
-        report.output = &output;
-        report.output_equals_input = same_pixels(*job.input, output);
-        report.padding_intact = output.padding_intact();
-        std::lock_guard lock(mutex);
-        if (!report.result.ok()) {
-          if (summary.ok) summary.first_failure = report.result;
-          summary.ok = false;
-          failed = true;
-        }
-        ++summary.frames_rendered;
-        summary.all_equal = summary.all_equal && report.output_equals_input;
-        if (job.on_frame) job.on_frame(report);
+  const auto render_thread = [&](int t) {
+    World output(job.input->width(), job.input->height(), job.input->depth(),
+                 job.input->padding_pixels());
+    for (int frame = t; frame < job.frames && !failed; frame += job.threads) {
+      // Something the input never holds, so a skipped copy shows.
+      const FX_Pixel8 marker{1, 2, 3, 4};
+      fill_world(output.effect_world(), &marker, nullptr);
+      const auto frame_start = Clock::now();
+      FrameReport report;
+      report.result = host.render_frame(*job.input, output, frame);
+      report.seconds = std::chrono::duration<double>(Clock::now() - frame_start).count();
+      report.frame = frame;
+      report.thread = t;
+      report.output = &output;
+      report.output_equals_input = same_pixels(*job.input, output);
+      report.padding_intact = output.padding_intact();
+      std::lock_guard lock(mutex);
+      if (!report.result.ok()) {
+        if (summary.ok) summary.first_failure = report.result;
+        summary.ok = false;
+        failed = true;
       }
-    }));
+      ++summary.frames_rendered;
+      summary.all_equal = summary.all_equal && report.output_equals_input;
+      if (job.on_frame) job.on_frame(report);
+    }
+  };
+  // A thread that throws (no memory for its frame, a callback that throws)
+  // stops the others from starting frames; every thread ends before the
+  // first exception leaves, since they all use this function's state.
+  std::exception_ptr first_error;
+  std::vector<std::future<void>> done;
+  for (int t = 0; t < job.threads && !first_error; ++t) {
+    try {
+      done.push_back(host.thread(t).post([&, t] {
+        try {
+          render_thread(t);
+        } catch (...) {
+          failed = true;
+          throw;
+        }
+      }));
+    } catch (...) {
+      failed = true;
+      first_error = std::current_exception();
+    }
   }
-  for (auto& f : done) f.get();
+  for (auto& f : done) {
+    try {
+      f.get();
+    } catch (...) {
+      if (!first_error) first_error = std::current_exception();
+    }
+  }
+  if (first_error) std::rethrow_exception(first_error);
   summary.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   return summary;
 }

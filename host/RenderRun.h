@@ -38,6 +38,8 @@ struct RenderJob {
 };
 
 // Renders the frames. After the first failure no thread starts another frame.
+// An exception on a render thread (no memory for its frame) is rethrown here
+// once every thread has finished.
 RenderSummary render_frames(Host& host, const RenderJob& job);
 
 }  // namespace fxhost

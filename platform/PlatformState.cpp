@@ -107,6 +107,12 @@ bool EnterCall(State& state, const char* function) {
   static_cast<void>(function);
   return false;
 #else
+  if (state.callObserver) {
+    const auto observer = state.callObserver;
+    state.mutex.unlock();
+    observer(function);
+    state.mutex.lock();
+  }
   const int count = ++state.calls[function];
   if (state.recordingCalls) {
     state.callLog.emplace_back(function);

@@ -5,6 +5,7 @@
 
 #include <EGL/egl.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,7 +17,8 @@
 #include "Win32Platform.h"
 
 struct PlatformWindow {
-  std::string classKey;  // key of its class in State::classes
+  std::string classKey;     // key of its class in State::classes
+  std::thread::id creator;  // the only thread that may destroy it
   std::string title;
   int width = 0;
   int height = 0;
@@ -50,15 +52,19 @@ struct WindowClass {
   int liveWindows = 0;
 };
 
+#if SNOOZLE_TEST_HOOKS
 struct FaultRule {
   int failAt = 0;  // the call count at which it fails
   bool fromThenOn = false;
 };
+#endif
 
 struct State {
   std::mutex mutex;
   std::map<std::string, WindowClass> classes;  // key: name in lower case
+  // Window handles are opaque numbers, each handed out once.
   std::map<HWND, std::unique_ptr<PlatformWindow>> windows;
+  std::uintptr_t lastWindowHandle = 0x1000;
   std::map<HDC, std::unique_ptr<PlatformDeviceContext>> deviceContexts;
   // Context handles are opaque numbers. A deleted context's handle is
   // handed out again, as the system does, so the number of handles glbinding
@@ -72,11 +78,16 @@ struct State {
       foreignDeviceContexts;
   unsigned nextAtom = 0;
 
+#if SNOOZLE_TEST_HOOKS
   std::map<std::string, int> calls;
   bool recordingCalls = false;
   std::vector<std::string> callLog;
   std::map<std::string, FaultRule> faults;
+#endif
   std::string wglExtensions;
+  // Told of every call, by name, on the calling thread before the call
+  // does anything; without the state's lock held.
+  std::function<void(const std::string&)> callObserver;
 };
 
 // Runs a platform call's body; a failure to allocate inside it makes the
@@ -95,7 +106,9 @@ Result NeverThrows(Result failure, Body body) noexcept {
 State& GetState();
 
 // Counts a call of the named function; true when the test hooks make this
-// call fail. Without the test hooks (the shipped build) always false. The caller holds the state's mutex.
+// call fail; the call observer runs first, with the state's mutex, which
+// the caller holds, let go meanwhile. Without the test hooks (the shipped
+// build) always false.
 bool EnterCall(State& state, const char* function);
 
 std::string DefaultWglExtensions();
@@ -108,6 +121,8 @@ struct ThreadCurrent {
 ThreadCurrent& Current();
 // Arranges for the thread's context to be released when the thread ends.
 void ReleaseAtThreadExit();
+// Arranges for the windows the thread creates to be destroyed when it ends.
+void DestroyWindowsAtThreadExit();
 
 // The surfaceless display, initialised once; EGL_NO_DISPLAY when EGL
 // cannot give one.

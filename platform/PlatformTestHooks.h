@@ -18,6 +18,7 @@
 
 #include <EGL/egl.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,13 @@ int CallCount(const std::string& function);
 void RecordCalls(bool record);
 std::vector<std::string> RecordedCalls();
 
-// Forgets every failure setting, restores the extension string, sets every
+// Calls observer with the function's name at the start of every platform
+// call, on the calling thread, before the call counts or does anything;
+// an empty observer ends it. The observer may wait (the platform's lock is
+// not held) but must not call the platform itself.
+void ObserveCalls(std::function<void(const std::string&)> observer);
+
+// Forgets every failure setting, ends the call observer, restores the extension string, sets every
 // call count to 0 and stops and empties the call log. Live objects are not
 // touched.
 void Reset();

@@ -36,9 +36,16 @@ std::vector<std::string> RecordedCalls() {
   return state.callLog;
 }
 
+void ObserveCalls(std::function<void(const std::string&)> observer) {
+  State& state = GetState();
+  std::lock_guard lock(state.mutex);
+  state.callObserver = std::move(observer);
+}
+
 void Reset() {
   State& state = GetState();
   std::lock_guard lock(state.mutex);
+  state.callObserver = nullptr;
   state.calls.clear();
   state.recordingCalls = false;
   state.callLog.clear();

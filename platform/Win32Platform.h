@@ -49,7 +49,23 @@ using PROC = void (*)();
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
 
+// ---- last error ----------------------------------------------------------
+// The calling thread's code of the last failure, set by the calls that
+// model one (window destruction and class unregistration); a call that
+// succeeds leaves it as it was.
+DWORD GetLastError();
+void SetLastError(DWORD error);
+
+constexpr DWORD ERROR_ACCESS_DENIED = 5;
+constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
+constexpr DWORD ERROR_CLASS_DOES_NOT_EXIST = 1411;
+constexpr DWORD ERROR_CLASS_HAS_WINDOWS = 1412;
+
 // ---- window classes and windows ---------------------------------------
+// A window is destroyed only by the thread that created it, and every
+// window a thread created is destroyed when that thread ends; a class is
+// unregistered only when no window of it remains. Window handles are
+// never handed out twice.
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 
 struct WNDCLASSEXA {

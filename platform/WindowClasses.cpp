@@ -31,6 +31,38 @@ bool UsableClassName(LPCSTR name) {
          std::char_traits<char>::length(name) <= kMaxClassName;
 }
 
+// Removes a window's record; device contexts still taken from it stay
+// records until released.
+void ForgetWindow(State& state, std::map<HWND, std::unique_ptr<PlatformWindow>>::iterator window) {
+  const auto windowClass = state.classes.find(window->second->classKey);
+  if (windowClass != state.classes.end()) {
+    --windowClass->second.liveWindows;
+  }
+  state.windows.erase(window);
+}
+
+// Destroys the windows of a thread when it ends, as the system does.
+struct ThreadWindows {
+  ThreadWindows() = default;
+  ThreadWindows(const ThreadWindows&) = delete;
+  ThreadWindows& operator=(const ThreadWindows&) = delete;
+  ~ThreadWindows() {
+    NeverThrows(false, [] {
+      State& state = GetState();
+      std::lock_guard lock(state.mutex);
+      const std::thread::id self = std::this_thread::get_id();
+      for (auto window = state.windows.begin(); window != state.windows.end();) {
+        const auto next = std::next(window);
+        if (window->second->creator == self) {
+          ForgetWindow(state, window);
+        }
+        window = next;
+      }
+      return true;
+    });
+  }
+};
+
 }  // namespace
 
 LRESULT DefWindowProcA(HWND, UINT, WPARAM, LPARAM) { return 0; }
@@ -105,8 +137,13 @@ BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
       return FALSE;
     }
     const auto found = state.classes.find(ClassKey(className));
+    if (found == state.classes.end()) {
+      SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+      return FALSE;
+    }
     // A class that still has windows stays registered.
-    if (found == state.classes.end() || found->second.liveWindows > 0) {
+    if (found->second.liveWindows > 0) {
+      SetLastError(ERROR_CLASS_HAS_WINDOWS);
       return FALSE;
     }
     state.classes.erase(found);
@@ -131,10 +168,13 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD, int, int
     }
     auto window = std::make_unique<PlatformWindow>();
     window->classKey = found->first;
+    window->creator = std::this_thread::get_id();
     window->title = windowName != nullptr ? windowName : "";
     window->width = width;
     window->height = height;
-    HWND handle = window.get();
+    DestroyWindowsAtThreadExit();
+    state.lastWindowHandle += 0x10;
+    HWND handle = reinterpret_cast<HWND>(state.lastWindowHandle);
     state.windows[handle] = std::move(window);
     ++found->second.liveWindows;
     return handle;
@@ -150,14 +190,19 @@ BOOL DestroyWindow(HWND window) {
     }
     const auto found = state.windows.find(window);
     if (found == state.windows.end()) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return FALSE;
     }
-    const auto windowClass = state.classes.find(found->second->classKey);
-    if (windowClass != state.classes.end()) {
-      --windowClass->second.liveWindows;
+    if (found->second->creator != std::this_thread::get_id()) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
     }
-    // Device contexts still taken from it stay records until released.
-    state.windows.erase(found);
+    ForgetWindow(state, found);
     return TRUE;
   });
+}
+
+void platform_detail::DestroyWindowsAtThreadExit() {
+  static thread_local ThreadWindows threadWindows;
+  (void)threadWindows;
 }

@@ -1,15 +1,31 @@
 #!/usr/bin/env bash
-# Installs, from Debian's packages, whatever the build and the tests need
-# and the machine lacks. Safe to run again: it installs nothing twice.
+# install-deps.sh [tests] [bench] [fuzz]: installs, from Debian's packages,
+# what the product needs (the module and fxhost) and what the named extras
+# need, when the machine lacks it. Safe to run again: it installs nothing
+# twice.
+#   (always)  the product: compilers, CMake, glbinding, EGL and Mesa's
+#             software renderer, fmt, CLI11, libpng
+#   tests     GoogleTest and GoogleMock (./test.sh)
+#   bench     Google Benchmark (./bench.sh)
+#   fuzz      clang and its fuzzer and sanitizer runtimes (CI's fuzz step)
 set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libglbinding-dev libegl1-mesa-dev libgl1-mesa-dri libgl1-mesa-dev
-  libfmt-dev libcli11-dev libpng-dev libelf-dev
-  clang libclang-rt-14-dev
+  libglbinding-dev libegl1-mesa-dev libgl1-mesa-dri
+  libfmt-dev libcli11-dev libpng-dev
 )
+for group in "$@"; do
+  case $group in
+    tests) packages+=(libgtest-dev libgmock-dev) ;;
+    bench) packages+=(libbenchmark-dev) ;;
+    fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    *)
+      echo "install-deps.sh: unknown group '$group' (tests, bench or fuzz)" >&2
+      exit 2
+      ;;
+  esac
+done
 
 missing=()
 for package in "${packages[@]}"; do

@@ -3,26 +3,54 @@
 #include <fmt/format.h>
 
 #include <filesystem>
+#include <map>
 
+#include "ExitCodes.h"
 #include "HostError.h"
 #include "ProcessInfo.h"
 
 namespace fxcli {
 
 std::string default_module_path() {
-  const std::filesystem::path exe = fxhost::executable_path();
-  return (exe.parent_path() / "RurozeraSnoozle.fxm").string();
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(fxhost::executable_path()).parent_path();
+  const fs::path beside = folder / "RurozeraSnoozle.fxm";
+  const fs::path installed =
+      (folder / FXHOST_MODULE_DIR / "RurozeraSnoozle.fxm").lexically_normal();
+  std::error_code error;
+  if (!fs::exists(beside, error) && fs::exists(installed, error)) return installed.string();
+  return beside.string();
 }
 
 void add_module_option(CLI::App& command, std::string& path) {
   path = default_module_path();
-  command.add_option("--module", path, "The module file to load")->capture_default_str();
+  command.add_option("--module", path, "The module file to load")
+      ->check(CLI::ExistingFile)
+      ->capture_default_str();
 }
 
-void report_failure(const fxhost::CommandResult& result) {
-  fmt::print(stderr, "error: {} returned error {}", fxhost::command_name(result.cmd), result.err);
-  if (!result.return_msg.empty()) fmt::print(stderr, ": {}", result.return_msg);
+void report_failure(const fxhost::CommandResult& result, const std::string& context) {
+  fmt::print(stderr, "error: {}{}{} returned {}", context, context.empty() ? "" : ": ",
+             fxhost::command_name(result.cmd), fxhost::error_text(result.err));
+  if (!result.return_msg.empty())
+    fmt::print(stderr, " (the module says: \"{}\")", result.return_msg);
   fmt::print(stderr, "\n");
+}
+
+bool report_findings(const std::vector<std::string>& findings) {
+  if (findings.empty()) return false;
+  std::vector<std::string> order;
+  std::map<std::string, int> counts;
+  for (const std::string& finding : findings) {
+    if (counts[finding]++ == 0) order.push_back(finding);
+  }
+  fmt::print(stderr, "error: the host found {} in the module's calls:\n",
+             findings.size() == 1 ? "a fault" : fmt::format("{} faults", findings.size()));
+  for (const std::string& finding : order) {
+    const int count = counts[finding];
+    fmt::print(stderr, "  {}{}\n", finding, count > 1 ? fmt::format(" ({} times)", count) : "");
+  }
+  return true;
 }
 
 std::unique_ptr<fxhost::Host> start_session(const std::string& module_path) {
@@ -36,12 +64,18 @@ std::unique_ptr<fxhost::Host> start_session(const std::string& module_path) {
     fmt::print(stderr, "error: {}\n", e.what());
     return nullptr;
   }
-  for (auto command : {&fxhost::Host::global_setup, &fxhost::Host::params_setup}) {
-    const fxhost::CommandResult result = ((*host).*command)();
-    if (!result.ok()) {
-      report_failure(result);
-      return nullptr;
-    }
+  const fxhost::CommandResult setup = host->global_setup();
+  if (!setup.ok()) {
+    // Nothing to set down after a failed set-up.
+    report_failure(setup);
+    report_findings(host->findings());
+    return nullptr;
+  }
+  const fxhost::CommandResult params = host->params_setup();
+  if (!params.ok()) {
+    report_failure(params);
+    finish_session(*host, kExitFailed);
+    return nullptr;
   }
   return host;
 }
@@ -51,6 +85,16 @@ bool update_ui_if_asked(fxhost::Host& host) {
   const fxhost::CommandResult result = host.update_params_ui();
   if (!result.ok()) report_failure(result);
   return result.ok();
+}
+
+int finish_session(fxhost::Host& host, int code) {
+  const fxhost::CommandResult setdown = host.global_setdown();
+  if (!setdown.ok()) {
+    report_failure(setdown);
+    code = kExitFailed;
+  }
+  if (report_findings(host.findings())) code = kExitFailed;
+  return code;
 }
 
 }  // namespace fxcli

@@ -6,6 +6,7 @@
 
 #include "CliSupport.h"
 #include "Commands.h"
+#include "ExitCodes.h"
 #include "HostError.h"
 #include "ModuleFile.h"
 #include "Registration.h"
@@ -24,16 +25,16 @@ Runner add_info_command(CLI::App& app) {
       bytes = fxhost::read_registration_bytes(*module);
     } catch (const fxhost::HostError& e) {
       fmt::print(stderr, "error: {}\n", e.what());
-      return 1;
+      return kExitFailed;
     }
     if (*raw) {
       std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-      return std::fflush(stdout) == 0 ? 0 : 1;
+      return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
     }
     const fxhost::RegistrationParse parsed = fxhost::parse_registration(bytes);
     if (!parsed) {
       fmt::print(stderr, "error: {}: {}\n", *module, parsed.error);
-      return 1;
+      return kExitFailed;
     }
     const fxhost::Registration& r = *parsed.registration;
     fmt::print("name:              {}\n", r.name);
@@ -46,7 +47,7 @@ Runner add_info_command(CLI::App& app) {
     fmt::print("interface version: {}.{}\n", r.interface_major, r.interface_minor);
     fmt::print("property layout:   {}.{}\n", r.layout_major, r.layout_minor);
     fmt::print("resource size:     {} bytes\n", r.bytes.size());
-    return 0;
+    return kExitOk;
   };
 }
 

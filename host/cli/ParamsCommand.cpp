@@ -4,6 +4,7 @@
 
 #include "CliSupport.h"
 #include "Commands.h"
+#include "ExitCodes.h"
 
 namespace fxcli {
 namespace {
@@ -32,9 +33,10 @@ Runner add_params_command(CLI::App& app) {
   add_module_option(*command, *module);
   return [module]() -> int {
     auto host = start_session(*module);
-    if (!host || !update_ui_if_asked(*host)) return 1;
+    if (!host) return kExitFailed;
+    if (!update_ui_if_asked(*host)) return finish_session(*host, kExitFailed);
     for (const fxhost::HostParam& param : host->params()) print_param(param);
-    return 0;
+    return finish_session(*host, kExitOk);
   };
 }
 

@@ -2,17 +2,17 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <mutex>
+#include <cstdint>
+#include <new>
 #include <optional>
 
 #include "CliSupport.h"
 #include "Commands.h"
+#include "ExitCodes.h"
 #include "HostError.h"
 #include "PngFile.h"
-#include "ProcessInfo.h"
 #include "RenderOptions.h"
-#include "RenderRun.h"
+#include "RenderReport.h"
 #include "WorldOps.h"
 
 namespace fxcli {
@@ -31,110 +31,172 @@ struct RenderArgs {
   bool size_given = false;
 };
 
-// The input: the PNG file, or the generated pattern.
-std::optional<fxhost::World> make_input(const RenderArgs& args, int padding) {
-  const auto depth = static_cast<fxhost::Depth>(args.depth);
-  if (!args.input.empty()) {
-    fxhost::World world = fxhost::read_png(args.input, depth, padding);
-    if (args.size_given) {
-      const auto size = parse_size(args.size);
-      if (size && (size->first != world.width() || size->second != world.height())) {
-        throw fxhost::HostError(fmt::format("--size {} differs from the size of {} ({}x{})",
-                                            args.size, args.input, world.width(), world.height()));
+// Sets the --set values. A button's name gets a pointer to --click.
+// Returns kExitOk, or kExitUsage (reported) for a value the host refuses.
+int apply_settings(fxhost::Host& host, const std::vector<std::string>& settings) {
+  for (const std::string& text : settings) {
+    const auto [name, value] = *parse_setting(text);  // checked when parsed
+    for (const fxhost::HostParam& param : host.params()) {
+      if (param.is_button() && (param.name == name || param.button_text == name)) {
+        fmt::print(stderr,
+                   "error: \"{}\" is a button and holds no value: click it with --click \"{}\"\n",
+                   name, name);
+        return kExitUsage;
       }
     }
-    return world;
+    try {
+      host.set_param(name, value);
+    } catch (const fxhost::HostError& e) {
+      fmt::print(stderr, "error: --set \"{}\": {}\n", text, e.what());
+      return kExitUsage;
+    }
   }
-  const auto size = parse_size(args.size);
-  return fxhost::make_test_pattern(size->first, size->second, depth, padding);
+  return kExitOk;
 }
 
-int run_render(const RenderArgs& args) {
-  if (!parse_size(args.size)) {
-    fmt::print(stderr, "error: --size must be WIDTHxHEIGHT, e.g. 1280x720\n");
-    return 2;
-  }
-  std::vector<std::pair<std::string, double>> settings;
-  for (const std::string& text : args.settings) {
-    const auto setting = parse_setting(text);
-    if (!setting) {
-      fmt::print(stderr, "error: --set \"{}\" is not NAME=NUMBER\n", text);
-      return 2;
-    }
-    settings.push_back(*setting);
-  }
-  auto host = start_session(args.module);
-  if (!host) return 1;
-  std::optional<fxhost::World> input;
+// Refuses frames that cannot all fit in this machine's memory at once (the
+// input, each thread's output and the kept last output), before making any.
+bool frames_fit_in_memory(int width, int height, const RenderArgs& args, int padding) {
+  const uint64_t frame =
+      static_cast<uint64_t>(width + padding) * static_cast<uint64_t>(height) *
+      static_cast<uint64_t>(fxhost::bytes_per_pixel(static_cast<fxhost::Depth>(args.depth)));
+  const uint64_t copies = 1 + static_cast<uint64_t>(args.threads) + (args.output.empty() ? 0 : 1);
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long page_size = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || page_size <= 0) return true;
+  const uint64_t memory = static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size);
+  if (frame * copies <= memory) return true;
+  constexpr double kGiB = 1024.0 * 1024.0 * 1024.0;
+  fmt::print(stderr,
+             "error: a {}x{} frame at {} bits takes {:.1f} GiB; the input and the outputs of this "
+             "render take {:.1f} GiB, more than this machine's {:.1f} GiB of memory\n",
+             width, height, args.depth, static_cast<double>(frame) / kGiB,
+             static_cast<double>(frame * copies) / kGiB, static_cast<double>(memory) / kGiB);
+  return false;
+}
+
+// The input: the PNG file, or the generated pattern. Reports and returns
+// null when it cannot be made; `code` says why.
+std::optional<fxhost::World> make_input(const RenderArgs& args, int padding, int& code) {
+  const auto depth = static_cast<fxhost::Depth>(args.depth);
+  code = kExitFailed;
   try {
-    for (const auto& [name, value] : settings) host->set_param(name, value);
-    input = make_input(args, host->options().row_padding_pixels);
+    if (args.input.empty()) {
+      const auto size = *parse_size(args.size);  // checked when parsed
+      if (!frames_fit_in_memory(size.first, size.second, args, padding)) return std::nullopt;
+      return fxhost::make_test_pattern(size.first, size.second, depth, padding);
+    }
+    fxhost::World world = fxhost::read_png(args.input, depth, padding);
+    if (args.size_given && parse_size(args.size) != std::pair{world.width(), world.height()}) {
+      fmt::print(stderr, "error: --size {} differs from the size of {} ({}x{})\n", args.size,
+                 args.input, world.width(), world.height());
+      code = kExitUsage;
+      return std::nullopt;
+    }
+    if (!frames_fit_in_memory(world.width(), world.height(), args, padding)) return std::nullopt;
+    return world;
   } catch (const fxhost::HostError& e) {
     fmt::print(stderr, "error: {}\n", e.what());
-    return 2;
+  } catch (const std::bad_alloc&) {
+    fmt::print(stderr, "error: out of memory for a {} input frame at {} bits\n",
+               args.input.empty() ? args.size : args.input, args.depth);
   }
-  if (!update_ui_if_asked(*host)) return 1;
-  for (const std::string& button : args.clicks) {
+  return std::nullopt;
+}
+
+// Sends the clicks. Returns kExitOk, kExitUsage for an unknown button or
+// kExitFailed when the module returned an error (both reported).
+int click_buttons(fxhost::Host& host, const std::vector<std::string>& buttons) {
+  for (const std::string& button : buttons) {
     try {
-      const fxhost::CommandResult result = host->click(button);
+      const fxhost::CommandResult result = host.click(button);
       if (!result.ok()) {
-        report_failure(result);
-        return 1;
+        report_failure(result, fmt::format("the click on \"{}\"", button));
+        return kExitFailed;
       }
     } catch (const fxhost::HostError& e) {
-      fmt::print(stderr, "error: {}\n", e.what());
-      return 2;
+      fmt::print(stderr, "error: --click: {}\n", e.what());
+      return kExitUsage;
     }
   }
+  return kExitOk;
+}
 
-  const bool progress = isatty(fileno(stdout)) != 0;
-  std::optional<fxhost::World> last_output;
-  int last_frame = -1, finished = 0;
+int render(fxhost::Host& host, const RenderArgs& args) {
+  if (int code = apply_settings(host, args.settings); code != kExitOk) return code;
+  int code = kExitOk;
+  const std::optional<fxhost::World> input =
+      make_input(args, host.options().row_padding_pixels, code);
+  if (!input) return code;
+  if (!update_ui_if_asked(host)) return kExitFailed;
+  if (code = click_buttons(host, args.clicks); code != kExitOk) return code;
+
+  RenderReport report(args.frames, !args.output.empty());
   fxhost::RenderJob job;
   job.input = &*input;
   job.frames = args.frames;
   job.threads = args.threads;
-  job.on_frame = [&](const fxhost::FrameReport& report) {
-    ++finished;
-    if (progress) fmt::print("\r\033[K");
-    fmt::print(
-        "frame {:>4}  thread {:>2}  {:>9.1f} ms  {}{}{}\n", report.frame, report.thread,
-        report.seconds * 1000.0,
-        report.result.ok() ? "" : fmt::format("error {}  ", report.result.failed_or_last().err),
-        report.output_equals_input ? "output equals input" : "output differs from input",
-        report.padding_intact ? "" : "  (row padding written)");
-    if (progress) fmt::print("rendering: {}/{} frames", finished, args.frames);
-    std::fflush(stdout);
-    if (!args.output.empty() && report.frame > last_frame) {
-      last_frame = report.frame;
-      last_output = *report.output;
-    }
-  };
-  const fxhost::RenderSummary summary = fxhost::render_frames(*host, job);
-  if (progress) fmt::print("\r\033[K");
-  fmt::print("frames: {}\n", summary.frames_rendered);
-  fmt::print("time: {:.3f} s\n", summary.seconds);
-  fmt::print("peak resident memory: {:.1f} MiB\n",
-             static_cast<double>(fxhost::peak_resident_bytes()) / (1024.0 * 1024.0));
-  fmt::print("every output equals its input: {}\n", summary.all_equal ? "yes" : "no");
-  if (!summary.ok) {
-    report_failure(summary.first_failure.failed_or_last());
-    return 1;
+  job.on_frame = [&report](const fxhost::FrameReport& frame) { report.on_frame(frame); };
+  fxhost::RenderSummary summary;
+  try {
+    summary = fxhost::render_frames(host, job);
+  } catch (const std::bad_alloc&) {
+    fmt::print(stderr, "\nerror: out of memory for the output frames\n");
+    return kExitFailed;
+  } catch (const fxhost::HostError& e) {
+    fmt::print(stderr, "\nerror: {}\n", e.what());
+    return kExitFailed;
   }
-  if (last_output) {
+  report.print_summary(summary);
+  if (!summary.ok) {
+    const fxhost::FrameResult& failure = summary.first_failure;
+    report_failure(failure.failed_or_last(), fmt::format("frame {}", failure.frame));
+    if (!args.output.empty()) fmt::print(stderr, "{} is not written\n", args.output);
+    return kExitFailed;
+  }
+  if (const auto& last = report.last_output()) {
     try {
-      fxhost::write_png(*last_output, args.output);
+      fxhost::write_png(*last, args.output);
     } catch (const fxhost::HostError& e) {
       fmt::print(stderr, "error: {}\n", e.what());
-      return 1;
+      return kExitFailed;
     }
   }
-  const fxhost::CommandResult setdown = host->global_setdown();
-  if (!setdown.ok()) {
-    report_failure(setdown);
-    return 1;
+  if (!summary.all_equal) {
+    fmt::print(stderr, "error: an output differs from its input\n");
+    return kExitFailed;
   }
-  return 0;
+  return kExitOk;
+}
+
+int run_render(const RenderArgs& args) {
+  if (args.frames == 0 && !args.output.empty()) {
+    fmt::print(stderr, "warning: --frames 0 renders no frame: {} is not written\n", args.output);
+  }
+  auto host = start_session(args.module);
+  if (!host) return kExitFailed;
+  const int code = render(*host, args);
+  // A usage error needs no verdict on the module.
+  if (code == kExitUsage) return code;
+  return finish_session(*host, code);
+}
+
+CLI::Validator size_validator() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        if (parse_size(text)) return {};
+        return fmt::format("{} is not WIDTHxHEIGHT with each side 1 to {}", text, kMaxSide);
+      },
+      fmt::format("WIDTHxHEIGHT, each 1 to {}", kMaxSide));
+}
+
+CLI::Validator setting_validator() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        if (parse_setting(text)) return {};
+        return fmt::format("\"{}\" is not NAME=NUMBER", text);
+      },
+      "NAME=NUMBER");
 }
 
 }  // namespace
@@ -144,20 +206,31 @@ Runner add_render_command(CLI::App& app) {
   auto args = std::make_shared<RenderArgs>();
   add_module_option(*command, args->module);
   command->add_option("--frames", args->frames, "Number of frames")
-      ->check(CLI::NonNegativeNumber)
+      ->check(CLI::Range(0, kMaxFrames))
       ->capture_default_str();
-  CLI::Option* size =
-      command->add_option("--size", args->size, "Frame size WIDTHxHEIGHT")->capture_default_str();
+  CLI::Option* size = command->add_option("--size", args->size, "Frame size")
+                          ->check(size_validator())
+                          ->capture_default_str();
   command->add_option("--depth", args->depth, "Bits per channel")
       ->check(CLI::IsMember({8, 16, 32}))
       ->capture_default_str();
   command->add_option("--threads", args->threads, "Render threads")
-      ->check(CLI::Range(1, 64))
+      ->check(CLI::Range(1, kMaxThreads))
       ->capture_default_str();
-  command->add_option("--set", args->settings, "Set a parameter: \"NAME=VALUE\" (repeatable)");
-  command->add_option("--click", args->clicks, "Click a button by name before rendering");
-  command->add_option("--input", args->input, "Input PNG file (default: a generated pattern)");
-  command->add_option("--output", args->output, "Write the last frame's output as PNG");
+  command
+      ->add_option("--set", args->settings,
+                   "Set a float slider before rendering (repeatable); `fxhost params` lists "
+                   "their names and valid ranges")
+      ->check(setting_validator());
+  command->add_option("--click", args->clicks,
+                      "Click a button by name before rendering (repeatable)");
+  command
+      ->add_option("--input", args->input,
+                   "Input PNG file, read at 8 bits per channel (default: a generated pattern)")
+      ->check(CLI::ExistingFile);
+  command->add_option("--output", args->output,
+                      "Write the last frame's output as a PNG file: 8 bits per channel at "
+                      "--depth 8, 16 bits at --depth 16 and 32");
   return [args, size]() -> int {
     args->size_given = size->count() > 0;
     return run_render(*args);

@@ -13,7 +13,7 @@ std::optional<std::pair<int, int>> parse_size(const std::string& text) {
   const auto w = std::from_chars(text.data(), text.data() + x, width);
   const auto h = std::from_chars(text.data() + x + 1, end, height);
   if (w.ec != std::errc() || w.ptr != text.data() + x || h.ec != std::errc() || h.ptr != end ||
-      width < 1 || height < 1 || width > 65535 || height > 65535) {
+      width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) {
     return std::nullopt;
   }
   return std::pair{width, height};

@@ -7,11 +7,17 @@
 
 namespace fxcli {
 
-// "1280x720" -> {1280, 720}; nullopt for anything else or a side below 1.
+// The limits of the render command's values.
+inline constexpr int kMaxSide = 65535;
+inline constexpr int kMaxFrames = 1000000;
+inline constexpr int kMaxThreads = 64;
+
+// "1280x720" -> {1280, 720}; nullopt for anything else or a side outside 1
+// to kMaxSide.
 std::optional<std::pair<int, int>> parse_size(const std::string& text);
 
-// "CPU Load=0" -> {"CPU Load", 0.0}; nullopt when there is no '=' or the
-// value is not a whole number.
+// "CPU Load=0" -> {"CPU Load", 0.0}; nullopt when there is no '=', no name
+// or the value is not a finite number.
 std::optional<std::pair<std::string, double>> parse_setting(const std::string& text);
 
 }  // namespace fxcli

@@ -81,9 +81,9 @@ class GlobalSetupTest : public ::testing::Test {
 TEST_F(GlobalSetupTest, OpensTheCommonContextAndRecordsTheFolder) {
   ASSERT_EQ(RunSetup(), FX_Err_NONE);
   ExpectWordsWritten();
-  ASSERT_TRUE(gCommonData);
-  EXPECT_NE(gCommonData->renderContext, nullptr);
-  EXPECT_FALSE(gCommonData->contextReady);
+  ASSERT_TRUE(FXGL_CommonData());
+  EXPECT_NE(FXGL_CommonData()->renderContext, nullptr);
+  EXPECT_FALSE(FXGL_CommonData()->contextReady);
   EXPECT_EQ(gModuleFolder, "/opt/effects/");
   EXPECT_NE(report_.find("OpenGL Renderer: "), std::string::npos);
   EXPECT_EQ(gSuiteCalls, 0);
@@ -98,7 +98,7 @@ TEST_F(GlobalSetupTest, WithoutABasicSuiteReports516AndMakesNothing) {
   gModuleFolder = "kept";
   EXPECT_EQ(RunSetup(), FX_Err_MISSING_SUITE);
   ExpectWordsWritten();
-  EXPECT_FALSE(gCommonData);
+  EXPECT_FALSE(FXGL_CommonData());
   EXPECT_EQ(gModuleFolder, "kept");
   EXPECT_EQ(platform_hooks::CountLiveObjects(), before_);
   EXPECT_EQ(platform_hooks::CallCount("RegisterClassExA"), 0);
@@ -106,34 +106,37 @@ TEST_F(GlobalSetupTest, WithoutABasicSuiteReports516AndMakesNothing) {
 
 TEST_F(GlobalSetupTest, ASecondSetupDestroysTheFirstCommonDataBeforeOpening) {
   ASSERT_EQ(RunSetup(), FX_Err_NONE);
-  const HGLRC first = gCommonData->renderContext;
+  const HGLRC first = FXGL_CommonData()->renderContext;
   // The second opening fails at its first step, yet the first context is
   // already gone: it was destroyed before the opening began.
   platform_hooks::FailCall("RegisterClassExA", 1);
   EXPECT_EQ(RunSetup(), FX_Err_OUT_OF_MEMORY);
   EXPECT_EQ(platform_hooks::EglContextOf(first), EGL_NO_CONTEXT);
-  ASSERT_TRUE(gCommonData);
-  EXPECT_EQ(gCommonData->renderContext, nullptr);
-  EXPECT_FALSE(gCommonData->windowClassName.empty());
+  ASSERT_TRUE(FXGL_CommonData());
+  EXPECT_EQ(FXGL_CommonData()->renderContext, nullptr);
+  EXPECT_EQ(platform_hooks::CountLiveObjects(), before_) << "the failed opening left nothing";
 
   platform_hooks::Reset();
   ASSERT_EQ(RunSetup(), FX_Err_NONE);
   EXPECT_EQ(platform_hooks::CountLiveObjects().contexts, before_.contexts + 1);
 }
 
-TEST_F(GlobalSetupTest, FailedOpeningLeavesTheCommonDataForSetdown) {
+// The opening releases what it made; the empty common data stays for
+// set-down.
+TEST_F(GlobalSetupTest, FailedOpeningLeavesAnEmptyCommonDataForSetdown) {
   gModuleFolder = "kept";
   platform_hooks::FailCall("SetPixelFormat", 1);
   EXPECT_EQ(RunSetup(), FX_Err_OUT_OF_MEMORY);
   ExpectWordsWritten();
-  ASSERT_TRUE(gCommonData);
-  EXPECT_NE(gCommonData->hiddenWindow, nullptr);
-  EXPECT_NE(gCommonData->deviceContext, nullptr);
-  EXPECT_EQ(gCommonData->renderContext, nullptr);
+  ASSERT_TRUE(FXGL_CommonData());
+  EXPECT_EQ(FXGL_CommonData()->hiddenWindow, nullptr);
+  EXPECT_EQ(FXGL_CommonData()->deviceContext, nullptr);
+  EXPECT_EQ(FXGL_CommonData()->renderContext, nullptr);
+  EXPECT_EQ(platform_hooks::CountLiveObjects(), before_);
   EXPECT_EQ(gModuleFolder, "kept");
   EXPECT_EQ(report_, "");
   EXPECT_EQ(RunSetdown(), FX_Err_NONE);
-  EXPECT_FALSE(gCommonData);
+  EXPECT_FALSE(FXGL_CommonData());
   EXPECT_EQ(gModuleFolder, "");
 }
 
@@ -158,7 +161,7 @@ TEST_F(GlobalSetupTest, OwnContextCurrentBeforeIsCurrentAgainAfter) {
   // leaves it between its own guards.
   auto renderData = AcquireThreadRenderData();
   ::testing::internal::CaptureStdout();
-  FXGL_OpenContext(renderData.get(), gCommonData.get());
+  FXGL_OpenContext(renderData.get(), FXGL_CommonData().get());
   ::testing::internal::GetCapturedStdout();
   renderData.reset();
   FXGL_EffectCommonData mine;
@@ -176,7 +179,7 @@ TEST_F(GlobalSetupTest, OwnContextCurrentBeforeIsCurrentAgainAfter) {
 
 TEST_F(GlobalSetupTest, SetdownWithNothingSetUpSucceedsAndCallsNothing) {
   EXPECT_EQ(RunSetdown(), FX_Err_NONE);
-  EXPECT_FALSE(gCommonData);
+  EXPECT_FALSE(FXGL_CommonData());
   EXPECT_TRUE(gRenderDataMap.empty());
   EXPECT_EQ(gModuleFolder, "");
   EXPECT_TRUE(gDisposed.empty());
@@ -199,7 +202,7 @@ TEST_F(GlobalSetupTest, SetdownDestroysEveryThreadsRenderDataAndTheCommonData) {
   for (int thread = 0; thread < 2; ++thread) {
     std::thread([] {
       auto renderData = AcquireThreadRenderData();
-      FXGL_OpenContext(renderData.get(), gCommonData.get());
+      FXGL_OpenContext(renderData.get(), FXGL_CommonData().get());
       renderData->contextReady = true;
       wglMakeCurrent(nullptr, nullptr);
     }).join();
@@ -209,7 +212,7 @@ TEST_F(GlobalSetupTest, SetdownDestroysEveryThreadsRenderDataAndTheCommonData) {
   EXPECT_EQ(platform_hooks::CountLiveObjects().contexts, before_.contexts + 3);
   EXPECT_EQ(RunSetdown(), FX_Err_NONE);
   EXPECT_TRUE(gRenderDataMap.empty());
-  EXPECT_FALSE(gCommonData);
+  EXPECT_FALSE(FXGL_CommonData());
   EXPECT_EQ(gModuleFolder, "");
   EXPECT_EQ(platform_hooks::CountLiveObjects(), before_);
   EXPECT_EQ(wglGetCurrentContext(), nullptr);

@@ -1,11 +1,17 @@
 // Opening offscreen contexts on real EGL contexts: the two kinds, the
 // report, every platform step failing, class names, extension strings and
 // concurrent openings.
+#include <glbinding/AbstractFunction.h>
+#include <glbinding/Binding.h>
 #include <glbinding/Meta.h>
 #include <glbinding/gl/gl.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -36,6 +42,48 @@ std::vector<std::string> Lines(const std::string& text) {
   }
   return lines;
 }
+
+// The glbinding state the calling thread uses now, read from outside
+// glbinding: its index among the states every function keeps.
+struct BindingPosition : glbinding::AbstractFunction {
+  static std::ptrdiff_t OfThisThread() {
+    using StateOf = State& (glbinding::AbstractFunction::*)() const;
+    const StateOf stateOf = &BindingPosition::state;
+    const glbinding::AbstractFunction& function = glbinding::Binding::Clear;
+    return &(function.*stateOf)() - (function.*(&BindingPosition::m_states)).data();
+  }
+};
+
+// Holds every thread that makes the given platform call at it until
+// `count` threads have arrived, then lets them all go at once; each thread
+// is held at its first such call only.
+class CallBarrier {
+ public:
+  CallBarrier(std::string function, int count) : function_(std::move(function)), count_(count) {
+    platform_hooks::ObserveCalls([this](const std::string& called) { Arrive(called); });
+  }
+  ~CallBarrier() { platform_hooks::ObserveCalls(nullptr); }
+  CallBarrier(const CallBarrier&) = delete;
+  CallBarrier& operator=(const CallBarrier&) = delete;
+
+ private:
+  void Arrive(const std::string& called) {
+    if (called != function_) return;
+    std::unique_lock lock(mutex_);
+    if (!held_.insert(std::this_thread::get_id()).second) return;
+    if (static_cast<int>(held_.size()) == count_) {
+      arrived_.notify_all();
+      return;
+    }
+    arrived_.wait(lock, [this] { return static_cast<int>(held_.size()) >= count_; });
+  }
+
+  std::string function_;
+  int count_;
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::set<std::thread::id> held_;
+};
 
 class OpenContextTest : public ::testing::Test {
  protected:
@@ -75,8 +123,8 @@ TEST_F(OpenContextTest, CommonRecordGetsACurrentLegacyContextAndTheReport) {
   EXPECT_EQ(wglGetCurrentContext(), common->renderContext);
   EXPECT_EQ(wglGetCurrentDC(), common->deviceContext);
   EXPECT_EQ(ProfileMask() & 0x2, 0x2);
-  EXPECT_NE(gGetExtensionsStringARB, nullptr);
-  EXPECT_NE(gCreateContextAttribsARB, nullptr);
+  EXPECT_NE(gGetExtensionsStringARB.load(), nullptr);
+  EXPECT_NE(gCreateContextAttribsARB.load(), nullptr);
 
   const auto lines = Lines(report_);
   ASSERT_EQ(lines.size(), 6u) << report_;
@@ -134,19 +182,26 @@ struct StepFailure {
   const char* function;
   int nth;
   bool sharing;  // the step belongs to the 3.3 path
-  bool windowMade;
 };
+
+void PrintTo(const StepFailure& step, std::ostream* os) {
+  *os << step.function << " #" << step.nth << (step.sharing ? " sharing" : " legacy");
+}
 
 class StepFailureTest : public OpenContextTest,
                         public ::testing::WithParamInterface<StepFailure> {};
 
-TEST_P(StepFailureTest, ThrowsAndLeavesWhatTheAttemptMade) {
+// A failed opening releases the class, window, device context and context
+// it made, and leaves the record as it found it, so that the next opening
+// of the same record (a thread's next frame) starts clean; after the
+// success and the record's end, nothing is left.
+TEST_P(StepFailureTest, ReleasesWhatTheAttemptMadeAndTheNextOpeningSucceeds) {
   const StepFailure& step = GetParam();
   std::unique_ptr<FXGL_EffectCommonData> common;
   if (step.sharing) {
     common = OpenCommon();
   }
-  const HGLRC commonContext = common ? common->renderContext : nullptr;
+  const platform_hooks::LiveObjects beforeAttempt = platform_hooks::CountLiveObjects();
   const std::int32_t number = gWindowClassCounter.load();
   {
     FXGL_EffectRenderData record;
@@ -159,39 +214,42 @@ TEST_P(StepFailureTest, ThrowsAndLeavesWhatTheAttemptMade) {
       EXPECT_EQ(fault.faultCode, FaultPlatformCall);
     }
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(record.windowClassName, "FXGL_Win_Class" + std::to_string(number));
-    EXPECT_EQ(record.hiddenWindow != nullptr, step.windowMade);
-    EXPECT_EQ(record.deviceContext != nullptr, step.windowMade);
+    EXPECT_EQ(platform_hooks::CountLiveObjects(), beforeAttempt)
+        << "classes, windows, device contexts and contexts of the attempt";
+    EXPECT_EQ(record.windowClassName, "");
+    EXPECT_EQ(record.hiddenWindow, nullptr);
+    EXPECT_EQ(record.deviceContext, nullptr);
     EXPECT_EQ(record.renderContext, nullptr);
     EXPECT_TRUE(record.contextExtensions.empty());
     EXPECT_FALSE(record.contextReady);
-    // The next opening takes the next number.
+    // The attempt took its number; the next opening takes the next one.
     EXPECT_EQ(gWindowClassCounter.load(), number + 1);
+
+    platform_hooks::Reset();
+    ::testing::internal::CaptureStdout();
+    FXGL_OpenContext(&record, common.get());
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(record.renderContext, nullptr);
+    EXPECT_EQ(record.windowClassName, "FXGL_Win_Class" + std::to_string(number + 1));
+    wglMakeCurrent(nullptr, nullptr);
   }
-  if (common) {
-    // A context made by the failing attempt is not left behind.
-    EXPECT_EQ(platform_hooks::CountLiveObjects().contexts, before_.contexts + 1);
-    EXPECT_NE(commonContext, nullptr);
-  }
+  EXPECT_EQ(platform_hooks::CountLiveObjects(), beforeAttempt);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachStep, StepFailureTest,
-                         ::testing::Values(StepFailure{"RegisterClassExA", 1, false, false},
-                                           StepFailure{"CreateWindowExA", 1, false, false},
-                                           StepFailure{"ChoosePixelFormat", 1, false, true},
-                                           StepFailure{"SetPixelFormat", 1, false, true},
-                                           StepFailure{"wglCreateContext", 1, false, true},
-                                           StepFailure{"wglMakeCurrent", 1, false, true},
-                                           StepFailure{"wglGetProcAddress", 1, false, true},
-                                           StepFailure{"wglGetProcAddress", 2, false, true},
-                                           StepFailure{"wglCreateContextAttribsARB", 1, true, true},
-                                           StepFailure{"wglMakeCurrent", 1, true, true},
-                                           StepFailure{"wglShareLists", 1, true, true}),
-                         [](const auto& testInfo) {
-                           return std::string(testInfo.param.function) +
-                                  std::to_string(testInfo.param.nth) +
-                                  (testInfo.param.sharing ? "Sharing" : "Legacy");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EachStep, StepFailureTest,
+    ::testing::Values(
+        StepFailure{"RegisterClassExA", 1, false}, StepFailure{"CreateWindowExA", 1, false},
+        StepFailure{"GetDC", 1, false}, StepFailure{"ChoosePixelFormat", 1, false},
+        StepFailure{"SetPixelFormat", 1, false}, StepFailure{"wglCreateContext", 1, false},
+        StepFailure{"wglMakeCurrent", 1, false}, StepFailure{"wglGetProcAddress", 1, false},
+        StepFailure{"wglGetProcAddress", 2, false},
+        StepFailure{"wglCreateContextAttribsARB", 1, true}, StepFailure{"wglMakeCurrent", 1, true},
+        StepFailure{"wglShareLists", 1, true}),
+    [](const auto& testInfo) {
+      return std::string(testInfo.param.function) + std::to_string(testInfo.param.nth) +
+             (testInfo.param.sharing ? "Sharing" : "Legacy");
+    });
 
 struct ExtensionCase {
   const char* name;
@@ -297,6 +355,138 @@ TEST_F(OpenContextTest, OpeningContextsWhileAnotherThreadDrawsGrowsNoBindingStat
   drawer.join();
   ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(BindingStateCapacity(), capacity);
+}
+
+// Threads whose first openings reach glbinding at the same moment (each
+// held where the opening asks for its new current context, the last
+// platform call before it registers the context) get a glbinding state
+// each. Every round's contexts stay alive, so each round registers new
+// ones. Unserialised registrations collide only now and then: a few runs
+// in ten.
+TEST_F(OpenContextTest, ContextsRegisteredWithGlbindingAtOnceGetAStateEach) {
+  auto common = OpenCommon();
+  wglMakeCurrent(nullptr, nullptr);
+  constexpr int kThreads = 16;
+  constexpr int kRounds = 3;
+  std::vector<std::unique_ptr<FXGL_EffectRenderData>> records;
+  std::map<std::ptrdiff_t, int> contextsAt;
+  ::testing::internal::CaptureStdout();
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<std::unique_ptr<FXGL_EffectRenderData>> opened(kThreads);
+    std::vector<std::ptrdiff_t> positions(kThreads, -1);
+    {
+      CallBarrier barrier("wglGetCurrentContext", kThreads);
+      std::vector<std::thread> threads;
+      for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+          auto record = std::make_unique<FXGL_EffectRenderData>();
+          try {
+            FXGL_OpenContext(record.get(), common.get());
+            positions[t] = BindingPosition::OfThisThread();
+          } catch (const FXGL_Fault&) {
+          }
+          wglMakeCurrent(nullptr, nullptr);
+          opened[t] = std::move(record);
+        });
+      }
+      for (auto& thread : threads) thread.join();
+    }
+    for (int t = 0; t < kThreads; ++t) {
+      EXPECT_NE(opened[t]->renderContext, nullptr);
+      ++contextsAt[positions[t]];
+      records.push_back(std::move(opened[t]));
+    }
+  }
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(contextsAt.size(), static_cast<std::size_t>(kThreads * kRounds))
+      << "contexts sharing a glbinding state";
+  for (const auto& [position, contexts] : contextsAt) {
+    EXPECT_EQ(contexts, 1) << "state " << position;
+  }
+}
+
+// The pieces a thread writes to standard output: the context report, a
+// shader build's failure messages with their logs, and a GL error line.
+std::vector<std::string> DiagnosticPieces(const std::string& report, const std::string& build,
+                                          const std::string& errorLine) {
+  std::vector<std::string> pieces{report, errorLine};
+  const std::string marker = "ERROR::SHADER::";
+  for (std::size_t at = build.find(marker); at != std::string::npos;) {
+    const std::size_t next = build.find(marker, at + 1);
+    pieces.push_back(build.substr(at, next == std::string::npos ? std::string::npos : next - at));
+    at = next;
+  }
+  return pieces;
+}
+
+constexpr const char* kBrokenVertexSource =
+    "#version 330\nin vec4 Position;\nvoid main() { gl_Position = undefinedValue; }\n";
+
+// Everything a thread writes: a report, a failing build and a GL error.
+void WriteDiagnostics() {
+  FXGL_PrintContextInfo();
+  gl::GLuint program = 0;
+  FXGL_BuildProgramFromSource(program, kBrokenVertexSource,
+                              "#version 330\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n");
+  gl::glDeleteProgram(program);
+  gl::glEnable(static_cast<gl::GLenum>(0));
+  FXGL_DrainErrors("diagnostics", 7);
+}
+
+// Context reports, shader logs and GL error lines of many threads at once
+// reach standard output each in one piece: the output reads as a sequence
+// of whole pieces.
+TEST_F(OpenContextTest, DiagnosticsOfConcurrentThreadsAreNeverSplit) {
+  auto common = OpenCommon();
+  wglMakeCurrent(nullptr, nullptr);
+  FXGL_EffectRenderData reference;
+  ::testing::internal::CaptureStdout();
+  FXGL_OpenContext(&reference, common.get());
+  const std::string report = ::testing::internal::GetCapturedStdout();
+  ::testing::internal::CaptureStdout();
+  WriteDiagnostics();
+  const std::string alone = ::testing::internal::GetCapturedStdout();
+  wglMakeCurrent(nullptr, nullptr);
+  const std::string errorLine = "INVALID_ENUM | diagnostics (7)\n";
+  ASSERT_EQ(alone.rfind(report + "ERROR::SHADER::", 0), 0u) << alone;
+  ASSERT_GE(alone.size(), report.size() + errorLine.size());
+  ASSERT_EQ(alone.substr(alone.size() - errorLine.size()), errorLine) << alone;
+  const std::vector<std::string> pieces = DiagnosticPieces(
+      report, alone.substr(report.size(), alone.size() - report.size() - errorLine.size()),
+      errorLine);
+  ASSERT_GE(pieces.size(), 4u) << "a report, an error line, and at least two build messages";
+
+  constexpr int kThreads = 12;
+  constexpr int kRepeats = 40;
+  ::testing::internal::CaptureStdout();
+  std::vector<std::thread> threads;
+  std::vector<std::unique_ptr<FXGL_EffectRenderData>> records(kThreads);
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      records[t] = std::make_unique<FXGL_EffectRenderData>();
+      FXGL_OpenContext(records[t].get(), common.get());
+      for (int repeat = 0; repeat < kRepeats; ++repeat) {
+        WriteDiagnostics();
+      }
+      wglMakeCurrent(nullptr, nullptr);
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  const std::string output = ::testing::internal::GetCapturedStdout();
+
+  std::size_t wholePieces = 0;
+  for (std::size_t at = 0; at < output.size();) {
+    const auto piece = std::find_if(pieces.begin(), pieces.end(), [&](const std::string& p) {
+      return output.compare(at, p.size(), p) == 0;
+    });
+    if (piece == pieces.end()) {
+      ADD_FAILURE() << "split at byte " << at << ":\n" << output.substr(at, 400);
+      break;
+    }
+    at += piece->size();
+    ++wholePieces;
+  }
+  EXPECT_EQ(wholePieces, kThreads * (1 + kRepeats * pieces.size()));
 }
 
 TEST_F(OpenContextTest, CloseContextChangesNothing) {

@@ -153,8 +153,8 @@ TEST_F(RecordTest, EmptyRenderDataOnlyLeavesTheThreadWithoutAContext) {
   StartRecording();
   render.reset();
   EXPECT_TRUE(GlCalls().empty());
-  EXPECT_EQ(platform_hooks::RecordedCalls(),
-            (std::vector<std::string>{"wglMakeCurrent", "UnregisterClassA"}));
+  // No class was registered for it, so none is unregistered.
+  EXPECT_EQ(platform_hooks::RecordedCalls(), std::vector<std::string>{"wglMakeCurrent"});
   EXPECT_EQ(wglGetCurrentContext(), nullptr);
 }
 
@@ -167,13 +167,12 @@ TEST_F(RecordTest, QuadBufferGoesOnlyWithTheVertexArray) {
 }
 
 TEST_F(RecordTest, TeardownGoesOnPastPlatformFailures) {
-  for (const char* step : {"wglMakeCurrent", "wglDeleteContext", "ReleaseDC", "DestroyWindow"}) {
+  for (const char* step : {"wglMakeCurrent", "wglDeleteContext", "ReleaseDC"}) {
     platform_hooks::Reset();
     auto record = Open(std::make_unique<FXGL_EffectCommonData>(), nullptr);
     const HGLRC context = record->renderContext;
     const HWND window = record->hiddenWindow;
     const HDC deviceContext = record->deviceContext;
-    const std::string className = record->windowClassName;
     StartRecording();
     platform_hooks::FailCall(step, 1);
     record.reset();
@@ -186,9 +185,125 @@ TEST_F(RecordTest, TeardownGoesOnPastPlatformFailures) {
     platform_hooks::Reset();
     wglDeleteContext(context);
     ReleaseDC(window, deviceContext);
-    DestroyWindow(window);
-    UnregisterClassA(className.c_str(), nullptr);
   }
+}
+
+// A window or class the platform refuses to release at teardown waits,
+// and the thread's next release of waiting windows releases it.
+TEST_F(RecordTest, WindowOrClassRefusedAtTeardownIsReleasedLater) {
+  for (const char* step : {"DestroyWindow", "UnregisterClassA"}) {
+    platform_hooks::Reset();
+    const platform_hooks::LiveObjects before = platform_hooks::CountLiveObjects();
+    auto record = Open(std::make_unique<FXGL_EffectCommonData>(), nullptr);
+    platform_hooks::FailCall(step, 1);
+    record.reset();
+    EXPECT_EQ(platform_hooks::CountLiveObjects().classes, before.classes + 1) << step;
+    FXGL_ReleasePendingWindows();
+    EXPECT_EQ(platform_hooks::CountLiveObjects(), before) << step;
+  }
+}
+
+// A context of the host's own, made with EGL directly, current on the
+// calling thread while it lives.
+class HostContext {
+ public:
+  HostContext() : display_(platform_hooks::Display()) {
+    const EGLint wanted[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
+                             EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint count = 0;
+    eglChooseConfig(display_, wanted, &config, 1, &count);
+    eglBindAPI(EGL_OPENGL_API);
+    context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, nullptr);
+    MakeCurrent();
+  }
+  ~HostContext() {
+    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroyContext(display_, context_);
+  }
+  HostContext(const HostContext&) = delete;
+  HostContext& operator=(const HostContext&) = delete;
+  bool MakeCurrent() {
+    return eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_) == EGL_TRUE;
+  }
+
+ private:
+  EGLDisplay display_;
+  EGLContext context_ = EGL_NO_CONTEXT;
+};
+
+// GL entry points straight from the driver, outside glbinding, for looking
+// at the host's objects.
+template <typename Function>
+Function DriverFunction(const char* name) {
+  return reinterpret_cast<Function>(eglGetProcAddress(name));
+}
+
+// A render data whose context cannot be made current on the destroying
+// thread deletes none of its objects by name: the names would hit the
+// context the thread has current, here the host's, which holds objects of
+// the same names. The context, device context, window and class are still
+// released.
+TEST_F(RecordTest, TeardownThatCannotMakeItsContextCurrentDeletesNoObjectByName) {
+  auto render = Open(std::make_unique<FXGL_EffectRenderData>(), common_.get());
+  using namespace gl;
+  glGenTextures(1, &render->targetTextureId);
+  render->inputProgramId = glCreateProgram();
+  render->blurProgramId = glCreateProgram();
+  glGenFramebuffers(1, &render->framebufferId);
+  glGenRenderbuffers(1, &render->renderbufferId);
+  glGenVertexArrays(1, &render->vertexArrayId);
+  glGenBuffers(1, &render->quadBufferId);
+  wglMakeCurrent(nullptr, nullptr);
+
+  HostContext host;
+  const auto genTextures = DriverFunction<void (*)(int, unsigned*)>("glGenTextures");
+  const auto bindTexture = DriverFunction<void (*)(unsigned, unsigned)>("glBindTexture");
+  const auto isTexture = DriverFunction<unsigned char (*)(unsigned)>("glIsTexture");
+  const auto createProgram = DriverFunction<unsigned (*)()>("glCreateProgram");
+  const auto isProgram = DriverFunction<unsigned char (*)(unsigned)>("glIsProgram");
+  const auto genBuffers = DriverFunction<void (*)(int, unsigned*)>("glGenBuffers");
+  const auto bindBuffer = DriverFunction<void (*)(unsigned, unsigned)>("glBindBuffer");
+  const auto isBuffer = DriverFunction<unsigned char (*)(unsigned)>("glIsBuffer");
+  // The host's objects take the same names as the render data's.
+  std::vector<unsigned> textures(render->targetTextureId);
+  genTextures(static_cast<int>(textures.size()), textures.data());
+  for (unsigned texture : textures) bindTexture(0x0DE1, texture);
+  std::vector<unsigned> programs;
+  while (programs.empty() || programs.back() < render->blurProgramId) {
+    programs.push_back(createProgram());
+  }
+  std::vector<unsigned> buffers(render->quadBufferId);
+  genBuffers(static_cast<int>(buffers.size()), buffers.data());
+  for (unsigned buffer : buffers) bindBuffer(0x8892, buffer);
+  ASSERT_TRUE(isTexture(render->targetTextureId));
+  ASSERT_TRUE(isProgram(render->inputProgramId));
+  ASSERT_TRUE(isProgram(render->blurProgramId));
+  ASSERT_TRUE(isBuffer(render->quadBufferId));
+
+  StartRecording();
+  platform_hooks::FailCall("wglMakeCurrent", 1);
+  const unsigned texture = render->targetTextureId;
+  const unsigned inputProgram = render->inputProgramId;
+  const unsigned blurProgram = render->blurProgramId;
+  const unsigned quadBuffer = render->quadBufferId;
+  render.reset();
+  EXPECT_EQ(GlCalls(), std::vector<std::string>{}) << "no GL object deleted by name";
+  // The thread is left without a context as after every teardown; the
+  // caller's guard gives the host its context back.
+  ASSERT_TRUE(host.MakeCurrent());
+  EXPECT_TRUE(isTexture(texture));
+  EXPECT_TRUE(isProgram(inputProgram));
+  EXPECT_TRUE(isProgram(blurProgram));
+  EXPECT_TRUE(isBuffer(quadBuffer));
+  // Only the common record's context, window, class and device context
+  // are left.
+  const platform_hooks::LiveObjects live = platform_hooks::CountLiveObjects();
+  EXPECT_EQ(live.contexts, before_.contexts + 1);
+  EXPECT_EQ(live.windows, before_.windows + 1);
+  EXPECT_EQ(live.classes, before_.classes + 1);
+  EXPECT_EQ(live.deviceContexts, before_.deviceContexts + 1);
+  eglMakeCurrent(platform_hooks::Display(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }
 
 TEST_F(RecordTest, ActivateContextPointsWglAndGlbindingAtTheRecord) {

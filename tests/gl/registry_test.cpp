@@ -57,7 +57,6 @@ class RegistryTest : public ::testing::Test {
  protected:
   void TearDown() override {
     ClearRegistry();
-    gCommonData.reset();
     wglMakeCurrent(nullptr, nullptr);
     EXPECT_EQ(platform_hooks::CountLiveObjects(), before_);
   }
@@ -121,16 +120,16 @@ TEST_F(RegistryTest, ThreadKeepsItsSlotAcrossAClearing) {
 }
 
 TEST_F(RegistryTest, RenderDataStillHeldDiesOnItsRenderingThread) {
-  gCommonData = std::make_shared<FXGL_EffectCommonData>();
+  auto common = std::make_shared<FXGL_EffectCommonData>();
   ::testing::internal::CaptureStdout();
-  FXGL_OpenContext(gCommonData.get(), nullptr);
+  FXGL_OpenContext(common.get(), nullptr);
   wglMakeCurrent(nullptr, nullptr);
 
   std::promise<void> cleared;
   std::promise<void> opened;
   std::thread renderer([&] {
     auto renderData = AcquireThreadRenderData();
-    FXGL_OpenContext(renderData.get(), gCommonData.get());
+    FXGL_OpenContext(renderData.get(), common.get());
     renderData->contextReady = true;
     opened.set_value();
     cleared.get_future().wait();

@@ -5,10 +5,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 #include "CallNames.h"
@@ -133,6 +136,37 @@ TEST(Commands, FirstFailureStopsTheRun) {
   EXPECT_EQ(summary.frames_rendered, 3);
   EXPECT_EQ(summary.first_failure.frame, 2);
   EXPECT_EQ(summary.first_failure.render.err, 4);
+}
+
+TEST(Commands, AnExceptionOnARenderThreadLeavesOnlyOnceEveryThreadEnded) {
+  // Thread 1 is still inside a frame when thread 0 throws (as when it has no
+  // memory for its frame): the exception may leave only after thread 1
+  // finished, since every thread uses the run's state.
+  std::atomic<int> renders_started{0}, renders_finished{0};
+  Host host(scripted_module(
+      [&](FX_Cmd cmd, FX_InData* in, FX_OutData*, FX_ParamDef**, FX_EffectWorld*, void*) -> FX_Err {
+        if (cmd == FX_Cmd_SMART_RENDER && in->current_time % 2 == 1) {
+          ++renders_started;
+          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+          ++renders_finished;
+        }
+        return FX_Err_NONE;
+      }));
+  const fxhost::World input = fxhost::make_test_pattern(4, 4, fxhost::Depth::k8);
+  fxhost::RenderJob job;
+  job.input = &input;
+  job.frames = 6;
+  job.threads = 2;
+  job.on_frame = [&](const fxhost::FrameReport& report) {
+    if (report.thread != 0) return;
+    for (int wait = 0; wait < 200 && renders_started == 0; ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    throw std::runtime_error("no memory for the frame");
+  };
+  EXPECT_THROW(fxhost::render_frames(host, job), std::runtime_error);
+  EXPECT_EQ(renders_finished.load(), renders_started.load());
+  EXPECT_EQ(renders_started.load(), 1);  // thread 1 starts no frame after the failure
 }
 
 TEST(Commands, AnyCommandOnAChosenThread) {

@@ -124,3 +124,13 @@ TEST(ModuleLoading, SectionAndEntryLookupsRefuseDamagedImages) {
   EXPECT_THAT(fxhost::find_resource_entry(section, "FXRG", 1).error, HasSubstr("only 1 remain"));
   EXPECT_THAT(fxhost::find_resource_entry({}, "FXRG", 16000).error, HasSubstr("no resource"));
 }
+
+TEST(ModuleLoading, AFolderReadAsAModuleFileIsAClearError) {
+  const std::string folder = std::filesystem::temp_directory_path().string();
+  try {
+    fxhost::read_registration_bytes(folder);
+    ADD_FAILURE() << "read a folder";
+  } catch (const HostError& e) {
+    EXPECT_THAT(e.what(), HasSubstr("is a folder, not a module file"));
+  }
+}

@@ -1,9 +1,14 @@
 // Worlds at each depth: padded rows, fill, copy between different row
-// bytes, comparison of pixels only, PNG round trips.
+// bytes, comparison of pixels only, PNG round trips and the bits a PNG
+// file keeps at each depth.
 #include "World.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
 
+#include <array>
+#include <cstdio>
 #include <filesystem>
 
 #include "HostError.h"
@@ -108,6 +113,66 @@ TEST_P(WorldAtDepth, PngRoundTripKeepsTheEightBitPicture) {
   EXPECT_EQ(back.padding_pixels(), 3);
   // The pattern is made at 8 bits, so every depth survives the trip.
   EXPECT_TRUE(fxhost::same_pixels(pattern, back));
+}
+
+namespace {
+
+// The first pixel of a PNG file as stored (red, green, blue, alpha), and its
+// bits per channel; libpng's raw rows, without any conversion.
+struct StoredPixel {
+  int bits = 0;
+  std::array<int, 4> rgba{};
+};
+
+StoredPixel first_stored_pixel(const std::string& path) {
+  StoredPixel stored;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return stored;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, file);
+    png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    const int bits = png_get_bit_depth(png, info);
+    const png_bytep row = png_get_rows(png, info)[0];
+    for (size_t c = 0; c < 4; ++c) {
+      stored.rgba[c] = bits == 16 ? (row[2 * c] << 8) | row[2 * c + 1] : row[c];
+    }
+    stored.bits = bits;
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(file);
+  return stored;
+}
+
+}  // namespace
+
+TEST(World, PngKeepsSixteenBitsOfDeepWorlds) {
+  World deep(2, 1, Depth::k16);
+  deep.pixel16(0, 0) = FX_Pixel16{32768, 12345, 1, 32768};  // alpha, red, green, blue
+  World wide(2, 1, Depth::k32);
+  wide.pixel_float(0, 0) = FX_PixelFloat{1.0f, 0.25f, 1.5f, -0.5f};
+  World shallow(2, 1, Depth::k8);
+  shallow.pixel8(0, 0) = FX_Pixel8{255, 200, 1, 0};
+  const struct {
+    const World* world;
+    StoredPixel expected;
+  } cases[] = {
+      // 0..32768 spread over 0..65535; floats clamped to 0..1.
+      {&deep, {16, {24690, 2, 65535, 65535}}},
+      {&wide, {16, {16384, 65535, 0, 65535}}},
+      {&shallow, {8, {200, 1, 0, 255}}},
+  };
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("fxhost_deep_" + std::to_string(::getpid()) + ".png"))
+                               .string();
+  for (const auto& c : cases) {
+    fxhost::write_png(*c.world, path);
+    const StoredPixel stored = first_stored_pixel(path);
+    EXPECT_EQ(stored.bits, c.expected.bits) << static_cast<int>(c.world->depth());
+    EXPECT_EQ(stored.rgba, c.expected.rgba) << static_cast<int>(c.world->depth());
+  }
+  std::filesystem::remove(path);
 }
 
 TEST(World, ChannelConversionsHitTheEnds) {

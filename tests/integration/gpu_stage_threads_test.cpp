@@ -164,4 +164,29 @@ TEST_F(GpuStageTest, SetDownWhileAThreadHoldsItsRenderDataLeavesItToThatThread) 
   EXPECT_EQ(CountOf(next.calls, "glDrawArrays"), 2u);
 }
 
+// A thread that has no context yet opens one only with the common
+// context to share: after a global set-down and before the next set-up
+// its frame fails with 4 and says why, touches no OpenGL and leaves the
+// host's copy in the output. The next set-up lets it render again.
+TEST_F(GpuStageTest, FrameWithoutACommonContextFailsAndSaysWhy) {
+  const fxhost::World input = Pattern(16, 9);
+  ASSERT_TRUE(Render(0, input, 1).result.ok());
+  ASSERT_TRUE(host().global_setdown().ok());
+
+  const Frame frame = Render(0, input, 1);
+  EXPECT_EQ(frame.result.render.err, FX_Err_OUT_OF_MEMORY);
+  EXPECT_TRUE(frame.result.render.error_flag());
+  EXPECT_EQ(frame.result.render.return_msg,
+            "No OpenGL context to share: global set-up has not opened one, or global set-down "
+            "has closed it.");
+  EXPECT_TRUE(frame.outputEqualsInput);
+  EXPECT_EQ(frame.calls.size(), 0u);
+  EXPECT_EQ(host().findings(), std::vector<std::string>{}) << "the host's context current again";
+
+  ASSERT_TRUE(host().global_setup().ok());
+  const Frame again = Render(0, input, 1);
+  EXPECT_TRUE(again.result.ok()) << again.result.render.return_msg;
+  EXPECT_EQ(CountOf(again.calls, "glDrawArrays"), 2u);
+}
+
 }  // namespace

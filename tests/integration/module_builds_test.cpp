@@ -6,8 +6,10 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "Host.h"
+#include "ModuleFile.h"
 #include "ModuleProbe.h"
 #include "WorldOps.h"
 
@@ -35,6 +37,25 @@ TEST(ShippedModule, IgnoresTheTestSettingsAndExportsNoProbe) {
   const fxhost::FrameResult frame = RenderOneGpuFrame(host);
   EXPECT_TRUE(frame.ok()) << frame.failed_or_last().return_msg;
   EXPECT_FALSE(ModuleProbe::Exported(SNOOZLE_SHIPPED_MODULE_PATH));
+}
+
+// The names the module's dynamic symbol table holds: what it imports and
+// exports.
+std::string DynamicSymbolNames(const char* path) {
+  const std::vector<uint8_t> file = fxhost::read_file_bytes(path);
+  const fxhost::ByteSpanResult names = fxhost::find_elf_section(file, ".dynstr");
+  return names.ok() ? std::string(names.bytes.begin(), names.bytes.end()) : std::string();
+}
+
+TEST(ShippedModule, ImportsNoWayToReadTheEnvironment) {
+  const std::string shipped = DynamicSymbolNames(SNOOZLE_SHIPPED_MODULE_PATH);
+  ASSERT_NE(shipped.find(std::string("EntryPointFunc\0", 15)), std::string::npos);
+  for (const char* name : {"getenv", "secure_getenv", "environ", "SnoozleReadTestProbe"}) {
+    EXPECT_EQ(shipped.find(std::string("\0") + name + '\0'), std::string::npos) << name;
+  }
+  // The test build's table shows the check can see such a name.
+  EXPECT_NE(DynamicSymbolNames(SNOOZLE_MODULE_PATH).find(std::string("\0getenv\0", 8)),
+            std::string::npos);
 }
 
 TEST(TestBuildOfTheModule, TakesTheTestSettingsAndCountsItsLoads) {

@@ -2,7 +2,10 @@
 // extension string is replaced, and Reset forgets it all.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "PlatformTestSupport.h"
 
@@ -78,6 +81,44 @@ TEST_F(TestHooksTest, ExtensionStringIsReplacedUntilReset) {
   EXPECT_NE(std::strstr(extensions(surface.deviceContext()), "WGL_ARB_create_context "), nullptr);
   wglMakeCurrent(nullptr, nullptr);
   wglDeleteContext(context);
+}
+
+// The observer hears each call before it counts, and may hold the calling
+// thread there while other threads go on calling the platform.
+TEST_F(TestHooksTest, ObserverHearsEveryCallBeforeItCountsAndMayHoldIt) {
+  std::vector<std::string> heard;
+  platform_hooks::ObserveCalls([&](const std::string& function) { heard.push_back(function); });
+  GetModuleHandleA(nullptr);
+  LoadCursorA(nullptr, IDC_ARROW);
+  platform_hooks::ObserveCalls(nullptr);
+  GetStockObject(BLACK_BRUSH);
+  EXPECT_EQ(heard, (std::vector<std::string>{"GetModuleHandleA", "LoadCursorA"}));
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool held = false;
+  bool release = false;
+  platform_hooks::ObserveCalls([&](const std::string& function) {
+    if (function != "LoadCursorA") return;
+    std::unique_lock lock(mutex);
+    held = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return release; });
+  });
+  std::thread holder([] { LoadCursorA(nullptr, IDC_ARROW); });
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return held; });
+  }
+  EXPECT_EQ(platform_hooks::CallCount("LoadCursorA"), 1) << "not counted while held";
+  EXPECT_NE(GetModuleHandleA(nullptr), nullptr) << "other calls go on meanwhile";
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  changed.notify_all();
+  holder.join();
+  EXPECT_EQ(platform_hooks::CallCount("LoadCursorA"), 2);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // Window classes, hidden windows, device contexts and pixel formats.
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 #include "PlatformTestSupport.h"
 
 using namespace platform_test;
@@ -64,10 +67,72 @@ TEST_F(WindowsTest, ClassWithALiveWindowStaysRegistered) {
   ASSERT_NE(RegisterClassExA(&windowClass), 0);
   HWND window = WindowOf("LiveWindowClass");
   ASSERT_NE(window, nullptr);
+  SetLastError(0);
   EXPECT_FALSE(UnregisterClassA("LiveWindowClass", nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_CLASS_HAS_WINDOWS);
   EXPECT_TRUE(DestroyWindow(window));
   EXPECT_FALSE(DestroyWindow(window));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
   EXPECT_TRUE(UnregisterClassA("LiveWindowClass", nullptr));
+  EXPECT_FALSE(UnregisterClassA("LiveWindowClass", nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_CLASS_DOES_NOT_EXIST);
+}
+
+// Only the thread that created a window may destroy it; the last error is
+// the calling thread's own.
+TEST_F(WindowsTest, WindowIsDestroyedOnlyByTheThreadThatCreatedIt) {
+  const std::string className = NextClassName();
+  const WNDCLASSEXA windowClass = ClassNamed(className.c_str());
+  ASSERT_NE(RegisterClassExA(&windowClass), 0);
+  HWND window = WindowOf(className.c_str());
+  ASSERT_NE(window, nullptr);
+  SetLastError(0);
+  const auto [destroyed, error] = std::async(std::launch::async, [window] {
+                                    SetLastError(0);
+                                    const BOOL result = DestroyWindow(window);
+                                    return std::make_pair(result, GetLastError());
+                                  }).get();
+  EXPECT_FALSE(destroyed);
+  EXPECT_EQ(error, ERROR_ACCESS_DENIED);
+  EXPECT_EQ(GetLastError(), 0u);
+  EXPECT_EQ(platform_hooks::CountLiveObjects().windows, before_.windows + 1);
+  EXPECT_TRUE(DestroyWindow(window));
+  EXPECT_TRUE(UnregisterClassA(className.c_str(), nullptr));
+}
+
+// As on the real platform, a thread's windows are destroyed when it ends;
+// their class is then free to go, from any thread.
+TEST_F(WindowsTest, ThreadsWindowsAreDestroyedWhenItEnds) {
+  const std::string className = NextClassName();
+  const WNDCLASSEXA windowClass = ClassNamed(className.c_str());
+  ASSERT_NE(RegisterClassExA(&windowClass), 0);
+  HWND mine = WindowOf(className.c_str());
+  std::thread([&] {
+    EXPECT_NE(WindowOf(className.c_str()), nullptr);
+    EXPECT_NE(WindowOf(className.c_str()), nullptr);
+    EXPECT_EQ(platform_hooks::CountLiveObjects().windows, before_.windows + 3);
+  }).join();
+  EXPECT_EQ(platform_hooks::CountLiveObjects().windows, before_.windows + 1);
+  EXPECT_FALSE(UnregisterClassA(className.c_str(), nullptr));
+  EXPECT_TRUE(DestroyWindow(mine));
+  EXPECT_TRUE(UnregisterClassA(className.c_str(), nullptr));
+}
+
+// A destroyed window's handle is never handed out again, so a handle kept
+// after its window is gone never names another window.
+TEST_F(WindowsTest, WindowHandlesAreNotReused) {
+  const std::string className = NextClassName();
+  const WNDCLASSEXA windowClass = ClassNamed(className.c_str());
+  ASSERT_NE(RegisterClassExA(&windowClass), 0);
+  HWND first = WindowOf(className.c_str());
+  ASSERT_TRUE(DestroyWindow(first));
+  for (int i = 0; i < 8; ++i) {
+    HWND next = WindowOf(className.c_str());
+    EXPECT_NE(next, first);
+    EXPECT_TRUE(DestroyWindow(next));
+  }
+  EXPECT_FALSE(DestroyWindow(first));
+  EXPECT_TRUE(UnregisterClassA(className.c_str(), nullptr));
 }
 
 TEST_F(WindowsTest, WindowNeedsARegisteredClass) {

@@ -20,11 +20,13 @@
 
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "GL_base.h"
 #include "GlObjectCounter.h"
 #include "Host.h"
 #include "PlatformTestHooks.h"
@@ -62,6 +64,8 @@ class ConcurrencyTest : public ::testing::TestWithParam<ModuleSource> {
     fxhost::HostOptions options;
     options.own_gl_context = true;  // every command on every thread must give it back
     host_ = std::make_unique<Host>(std::move(module), options);
+    // Classes an earlier test's ended threads left wait for a release.
+    FXGL::FXGL_ReleasePendingWindows();
     platformBefore_ = platform_hooks::CountLiveObjects();
     ASSERT_TRUE(host_->global_setup().ok());
     ASSERT_TRUE(host_->params_setup().ok());
@@ -69,6 +73,9 @@ class ConcurrencyTest : public ::testing::TestWithParam<ModuleSource> {
     host_->set_param("GPU Load", 2);
   }
 
+  // The host's threads end with the host, and the platform destroys their
+  // windows with them; the classes of those windows go at the module's
+  // next release of waiting windows, which any later command makes.
   void TearDown() override {
     proxy::Reset();
     if (host_ != nullptr) {
@@ -76,16 +83,27 @@ class ConcurrencyTest : public ::testing::TestWithParam<ModuleSource> {
       EXPECT_EQ(host_->findings(), std::vector<std::string>{});
       host_.reset();
     }
+    if (GetParam().countsPlatform) {
+      EXPECT_EQ(platform_hooks::CountLiveObjects().windows, platformBefore_.windows)
+          << "windows left after their threads ended";
+      FXGL::FXGL_ReleasePendingWindows();
+    }
     ExpectEverythingReleased();
   }
 
   // After a set-down with no render data held anywhere: no OpenGL object,
-  // and (in process) no context, window, class or device context left.
-  void ExpectEverythingReleased() {
+  // and (in process) no context or device context left. A window (and its
+  // class) of a thread other than the set-down thread is destroyed only by
+  // that thread, at its next frame or when it ends: `waitingWindows` of
+  // them are left.
+  void ExpectEverythingReleased(int waitingWindows = 0) {
     EXPECT_EQ(counter_->live(), 0) << "OpenGL objects left";
     EXPECT_EQ(counter_->strayDeletions(), 0) << "objects deleted in a context that never made them";
     if (GetParam().countsPlatform) {
-      EXPECT_EQ(platform_hooks::CountLiveObjects(), platformBefore_)
+      platform_hooks::LiveObjects expected = platformBefore_;
+      expected.windows += waitingWindows;
+      expected.classes += waitingWindows;
+      EXPECT_EQ(platform_hooks::CountLiveObjects(), expected)
           << "contexts, windows, classes or device contexts left";
     }
   }
@@ -100,6 +118,7 @@ class ConcurrencyTest : public ::testing::TestWithParam<ModuleSource> {
 
   Host& host() { return *host_; }
   GlObjectCounter& counter() { return *counter_; }
+  const platform_hooks::LiveObjects& platformBefore() const { return platformBefore_; }
 
  private:
   std::unique_ptr<GlObjectCounter> counter_;
@@ -122,12 +141,22 @@ TEST_P(ConcurrencyTest, ThreadsRenderThenSetDownAndSetUpAgain) {
     EXPECT_EQ(summary.frames_rendered, 3 * kThreads);
     EXPECT_GT(counter().live(), 0);
 
+    const bool setDownElsewhere = round == 1;
     const fxhost::CommandResult setdown =
-        round == 1 ? host().on_thread(kThreads, [&] { return host().global_setdown(); })
-                   : host().global_setdown();
+        setDownElsewhere ? host().on_thread(kThreads, [&] { return host().global_setdown(); })
+                         : host().global_setdown();
     EXPECT_TRUE(setdown.ok()) << setdown.err;
-    ExpectEverythingReleased();
+    // The rendering threads' windows wait for their next frames; the common
+    // record's, made by this thread at set-up, for this thread's next
+    // command when another thread set down.
+    ExpectEverythingReleased(kThreads + (setDownElsewhere ? 1 : 0));
     ASSERT_TRUE(host().global_setup().ok());
+    if (GetParam().countsPlatform) {
+      // This thread's set-up released the common record's window, if it
+      // waited; the new common record has one of its own.
+      EXPECT_EQ(platform_hooks::CountLiveObjects().windows,
+                platformBefore().windows + kThreads + 1);
+    }
   }
   EXPECT_EQ(host().findings(), std::vector<std::string>{});
 }
@@ -172,7 +201,55 @@ TEST_P(ConcurrencyTest, SetDownWhileEveryThreadHoldsItsRenderData) {
   EXPECT_TRUE(summary.ok);
   EXPECT_TRUE(summary.all_equal);
   EXPECT_TRUE(host().global_setdown().ok());
-  ExpectEverythingReleased();
+  ExpectEverythingReleased(kThreads);
+  ASSERT_TRUE(host().global_setup().ok());
+}
+
+// Rendering threads start their first frames while global set-down and
+// set-up follow each other on this thread. Each frame renders, or finds no
+// common context to share and fails with 4 and its message; none races on
+// the common record, none touches a record another thread released. The
+// threads then render again, and set-down leaves only their windows.
+TEST_P(ConcurrencyTest, FirstFramesWhileSetDownAndSetUpRepeat) {
+  constexpr int kCycles = 6;
+  constexpr int kFramesEach = 6;
+  const World input = fxhost::make_test_pattern(12, 7, Depth::k8, 1);
+  std::mutex mutex;
+  int rendered = 0;
+  int refused = 0;
+  std::vector<std::string> unexpected;
+  std::vector<std::future<void>> done;
+  for (int t = 0; t < kThreads; ++t) {
+    done.push_back(host().thread(t).post([&] {
+      World output(12, 7, Depth::k8, 1);
+      for (int frame = 0; frame < kFramesEach; ++frame) {
+        const fxhost::FrameResult result = host().render_frame(input, output, frame);
+        const fxhost::CommandResult& last = result.failed_or_last();
+        std::lock_guard lock(mutex);
+        if (result.ok()) {
+          ++rendered;
+        } else if (last.err == FX_Err_OUT_OF_MEMORY && last.error_flag() &&
+                   last.return_msg.rfind("No OpenGL context to share", 0) == 0) {
+          ++refused;
+        } else {
+          unexpected.push_back(std::to_string(last.err) + ": " + last.return_msg);
+        }
+      }
+    }));
+  }
+  for (int cycle = 0; cycle < kCycles; ++cycle) {
+    EXPECT_TRUE(host().global_setdown().ok());
+    EXPECT_TRUE(host().global_setup().ok());
+  }
+  for (auto& f : done) f.get();
+  EXPECT_EQ(unexpected, std::vector<std::string>{});
+  EXPECT_EQ(rendered + refused, kThreads * kFramesEach);
+
+  const fxhost::RenderSummary summary = Render(input, kThreads);
+  EXPECT_TRUE(summary.ok) << summary.first_failure.failed_or_last().return_msg;
+  EXPECT_TRUE(summary.all_equal);
+  EXPECT_TRUE(host().global_setdown().ok());
+  ExpectEverythingReleased(kThreads);
   ASSERT_TRUE(host().global_setup().ok());
 }
 

@@ -1,0 +1,28 @@
+// What fxhost's exit code says, and the words --help gives for it.
+#pragma once
+
+namespace fxcli {
+
+// Every command and frame succeeded, every output equals its input and the
+// host found no fault in the module's calls.
+inline constexpr int kExitOk = 0;
+// The module returned an error, an output differs from its input, the host
+// found a fault in the module's calls, or the command could not be carried
+// out (a module that cannot be loaded, no memory for the frames, a file
+// that cannot be read or written).
+inline constexpr int kExitFailed = 1;
+// The command line asks for something fxhost does not offer.
+inline constexpr int kExitUsage = 2;
+
+inline constexpr const char* kExitCodesHelp =
+    "Exit codes:\n"
+    "  0  every command and frame succeeded, every output equals its input and\n"
+    "     the host found no fault in the module's calls\n"
+    "  1  the module returned an error, an output differs from its input, the\n"
+    "     host found a fault in the module's calls (each is printed), or the\n"
+    "     command could not be carried out (a module that cannot be loaded, no\n"
+    "     memory for the frames, a file that cannot be read or written)\n"
+    "  2  usage error: an unknown command or option, a value outside its\n"
+    "     limits, a parameter or button the module does not have";
+
+}  // namespace fxcli

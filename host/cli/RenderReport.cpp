@@ -1,0 +1,57 @@
+#include "RenderReport.h"
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "ProcessInfo.h"
+
+namespace fxcli {
+
+RenderReport::RenderReport(int frames_asked, bool keep_last_output)
+    : frames_asked_(frames_asked),
+      keep_last_output_(keep_last_output),
+      progress_(isatty(fileno(stdout)) != 0) {}
+
+void RenderReport::on_frame(const fxhost::FrameReport& frame) {
+  ++finished_;
+  if (frame.output_equals_input) ++equal_;
+  if (progress_) fmt::print("\r\033[K");
+  fmt::print("frame {:>4}  thread {:>2}  {:>9.1f} ms  {}{}{}\n", frame.frame, frame.thread,
+             frame.seconds * 1000.0,
+             frame.result.ok() ? "" : fxhost::error_text(frame.result.failed_or_last().err) + "  ",
+             frame.output_equals_input ? "output equals input" : "output differs from input",
+             frame.padding_intact ? "" : "  (row padding written)");
+  if (progress_) fmt::print("rendering: {}/{} frames", finished_, frames_asked_);
+  std::fflush(stdout);
+  if (keep_last_output_ && frame.frame > last_frame_) {
+    last_frame_ = frame.frame;
+    last_output_ = *frame.output;
+  }
+}
+
+void RenderReport::print_summary(const fxhost::RenderSummary& summary) const {
+  if (progress_) fmt::print("\r\033[K");
+  const int rendered = summary.frames_rendered;
+  fmt::print("frames: {} of {}{}\n", rendered, frames_asked_,
+             summary.ok ? "" : ", stopped by a failed frame");
+  fmt::print("time: {:.3f} s\n", summary.seconds);
+  fmt::print("peak resident memory: {:.1f} MiB\n",
+             static_cast<double>(fxhost::peak_resident_bytes()) / (1024.0 * 1024.0));
+  std::string verdict;
+  if (!summary.ok) {
+    verdict = fmt::format("no: frame {} failed; {} of {} rendered outputs equal their inputs",
+                          summary.first_failure.frame, equal_, rendered);
+  } else if (rendered == 0) {
+    verdict = "no frame rendered";
+  } else if (summary.all_equal) {
+    verdict = "yes";
+  } else {
+    verdict = fmt::format("no: {} of {} differ", rendered - equal_, rendered);
+  }
+  fmt::print("every output equals its input: {}\n", verdict);
+  std::fflush(stdout);
+}
+
+}  // namespace fxcli

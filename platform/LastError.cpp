@@ -1,0 +1,10 @@
+// The calling thread's last error.
+#include "Win32Platform.h"
+
+namespace {
+thread_local constinit DWORD tLastError = 0;
+}
+
+DWORD GetLastError() { return tLastError; }
+
+void SetLastError(DWORD error) { tLastError = error; }
