@@ -17,24 +17,7 @@ namespace {
 
 namespace call = fxhost::call;
 
-class CpuLoadTest : public EffectHostTest {
- protected:
-  void SetUp() override {
-    EffectHostTest::SetUp();
-    probe_.emplace(SNOOZLE_MODULE_PATH);
-  }
-
-  SnoozleTestProbe Counters() const { return probe_->Read(); }
-
-  fxhost::FrameResult RenderSmallFrame() {
-    const fxhost::World input = fxhost::make_test_pattern(8, 8, fxhost::Depth::k8);
-    fxhost::World output(8, 8, fxhost::Depth::k8);
-    return host().render_frame(input, output);
-  }
-
- private:
-  std::optional<ModuleProbe> probe_;
-};
+using CpuLoadTest = ProbedHostTest;
 
 struct StepCase {
   const char* name;

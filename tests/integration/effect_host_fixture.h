@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "CallNames.h"
 #include "Host.h"
+#include "ModuleProbe.h"
+#include "WorldOps.h"
 
 class EffectHostTest : public ::testing::Test {
  protected:
@@ -51,4 +54,25 @@ class EffectHostTest : public ::testing::Test {
 
  private:
   std::unique_ptr<fxhost::Host> host_;
+};
+
+// The same host, with the probe of the module's test build at hand to read
+// its load counters around a small frame.
+class ProbedHostTest : public EffectHostTest {
+ protected:
+  void SetUp() override {
+    EffectHostTest::SetUp();
+    probe_.emplace(SNOOZLE_MODULE_PATH);
+  }
+
+  SnoozleTestProbe Counters() const { return probe_->Read(); }
+
+  fxhost::FrameResult RenderSmallFrame() {
+    const fxhost::World input = fxhost::make_test_pattern(8, 8, fxhost::Depth::k8);
+    fxhost::World output(8, 8, fxhost::Depth::k8);
+    return host().render_frame(input, output);
+  }
+
+ private:
+  std::optional<ModuleProbe> probe_;
 };

@@ -36,24 +36,7 @@ constexpr std::int64_t kWrittenGiB = kGiB - (16 << 20);
 // beyond.
 constexpr std::int64_t kResidentSlack = 64 << 20;
 
-class MemoryLoadTest : public EffectHostTest {
- protected:
-  void SetUp() override {
-    EffectHostTest::SetUp();
-    probe_.emplace(SNOOZLE_MODULE_PATH);
-  }
-
-  SnoozleTestProbe Counters() const { return probe_->Read(); }
-
-  fxhost::FrameResult RenderSmallFrame() {
-    const fxhost::World input = fxhost::make_test_pattern(8, 8, fxhost::Depth::k8);
-    fxhost::World output(8, 8, fxhost::Depth::k8);
-    return host().render_frame(input, output);
-  }
-
- private:
-  std::optional<ModuleProbe> probe_;
-};
+using MemoryLoadTest = ProbedHostTest;
 
 // ---- the render's block ----------------------------------------------------
 
