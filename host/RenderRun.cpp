@@ -23,7 +23,8 @@ RenderSummary render_frames(Host& host, const RenderJob& job) {
   const auto render_thread = [&](int t) {
     World output(job.input->width(), job.input->height(), job.input->depth(),
                  job.input->padding_pixels());
-    for (int frame = t; frame < job.frames && !failed; frame += job.threads) {
+    const auto stopping = [&job] { return job.stop_requested && job.stop_requested(); };
+    for (int frame = t; frame < job.frames && !failed && !stopping(); frame += job.threads) {
       // Something the input never holds, so a skipped copy shows.
       const FX_Pixel8 marker{1, 2, 3, 4};
       fill_world(output.effect_world(), &marker, nullptr);

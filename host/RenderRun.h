@@ -35,9 +35,13 @@ struct RenderJob {
   int threads = 1;
   // Called once per frame, under a lock, on the rendering thread.
   std::function<void(const FrameReport&)> on_frame;
+  // Asked before each frame, on the rendering thread: true starts no
+  // further frame (an interrupted run).
+  std::function<bool()> stop_requested;
 };
 
-// Renders the frames. After the first failure no thread starts another frame.
+// Renders the frames. After the first failure, or once stop_requested says
+// so, no thread starts another frame.
 // An exception on a render thread (no memory for its frame) is rethrown here
 // once every thread has finished.
 RenderSummary render_frames(Host& host, const RenderJob& job);

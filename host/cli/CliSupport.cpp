@@ -24,9 +24,9 @@ std::string default_module_path() {
 
 void add_module_option(CLI::App& command, std::string& path) {
   path = default_module_path();
-  command.add_option("--module", path, "The module file to load")
-      ->check(CLI::ExistingFile)
-      ->capture_default_str();
+  // A missing or unreadable file is a module that cannot be loaded (exit
+  // code 1), reported by the host with its reason.
+  command.add_option("--module", path, "The module file to load")->capture_default_str();
 }
 
 void report_failure(const fxhost::CommandResult& result, const std::string& context) {
@@ -87,12 +87,14 @@ bool update_ui_if_asked(fxhost::Host& host) {
   return result.ok();
 }
 
-int finish_session(fxhost::Host& host, int code) {
+bool set_down(fxhost::Host& host) {
   const fxhost::CommandResult setdown = host.global_setdown();
-  if (!setdown.ok()) {
-    report_failure(setdown);
-    code = kExitFailed;
-  }
+  if (!setdown.ok()) report_failure(setdown);
+  return setdown.ok();
+}
+
+int finish_session(fxhost::Host& host, int code) {
+  if (!set_down(host)) code = kExitFailed;
   if (report_findings(host.findings())) code = kExitFailed;
   return code;
 }

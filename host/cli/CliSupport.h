@@ -35,6 +35,9 @@ std::unique_ptr<fxhost::Host> start_session(const std::string& module_path);
 // Sends UPDATE_PARAMS_UI when set-up asked for it; false (reported) on failure.
 bool update_ui_if_asked(fxhost::Host& host);
 
+// Sends GLOBAL_SETDOWN; reports it and returns false when it fails.
+bool set_down(fxhost::Host& host);
+
 // Ends a session: sends GLOBAL_SETDOWN and reports it if it fails, then
 // reports the host's findings. Returns `code`, or kExitFailed when the
 // set-down failed or the host found a fault.

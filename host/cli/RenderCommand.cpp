@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <new>
 #include <optional>
@@ -9,7 +10,9 @@
 #include "CliSupport.h"
 #include "Commands.h"
 #include "ExitCodes.h"
+#include "FileChecks.h"
 #include "HostError.h"
+#include "Interrupt.h"
 #include "PngFile.h"
 #include "RenderOptions.h"
 #include "RenderReport.h"
@@ -17,6 +20,14 @@
 
 namespace fxcli {
 namespace {
+
+constexpr const char* kFrameTimesHelp =
+    "Times: a frame's line gives the wall-clock time of its pre-render and render\n"
+    "calls, until the module returns; GPU work the module queued may still run\n"
+    "then. The summary's time runs from the first frame to the end of global\n"
+    "set-down, which waits for that work, so it includes it. Ctrl-C starts no\n"
+    "further frame: the summary covers the frames done, the output is not\n"
+    "written and the exit code is 130.";
 
 struct RenderArgs {
   std::string module;
@@ -122,63 +133,97 @@ int click_buttons(fxhost::Host& host, const std::vector<std::string>& buttons) {
   return kExitOk;
 }
 
-int render(fxhost::Host& host, const RenderArgs& args) {
+// Everything before the frames: the settings, the input, the UI update and
+// the clicks. Returns kExitOk with the input, or the code (reported).
+int prepare(fxhost::Host& host, const RenderArgs& args, std::optional<fxhost::World>& input) {
   if (int code = apply_settings(host, args.settings); code != kExitOk) return code;
   int code = kExitOk;
-  const std::optional<fxhost::World> input =
-      make_input(args, host.options().row_padding_pixels, code);
+  input = make_input(args, host.options().row_padding_pixels, code);
   if (!input) return code;
   if (!update_ui_if_asked(host)) return kExitFailed;
-  if (code = click_buttons(host, args.clicks); code != kExitOk) return code;
+  return click_buttons(host, args.clicks);
+}
 
+// Renders the frames and ends the session. The time runs until global
+// set-down has returned: the module's frames may return while the GPU work
+// they queued still runs, and set-down, which releases the contexts, waits
+// for it.
+int render_and_finish(fxhost::Host& host, const RenderArgs& args, const fxhost::World& input) {
+  using Clock = std::chrono::steady_clock;
   RenderReport report(args.frames, !args.output.empty());
   fxhost::RenderJob job;
-  job.input = &*input;
+  job.input = &input;
   job.frames = args.frames;
   job.threads = args.threads;
   job.on_frame = [&report](const fxhost::FrameReport& frame) { report.on_frame(frame); };
+  job.stop_requested = [] { return InterruptScope::requested(); };
+  const auto start = Clock::now();
   fxhost::RenderSummary summary;
   try {
     summary = fxhost::render_frames(host, job);
   } catch (const std::bad_alloc&) {
     fmt::print(stderr, "\nerror: out of memory for the output frames\n");
-    return kExitFailed;
+    return finish_session(host, kExitFailed);
   } catch (const fxhost::HostError& e) {
     fmt::print(stderr, "\nerror: {}\n", e.what());
-    return kExitFailed;
+    return finish_session(host, kExitFailed);
   }
-  report.print_summary(summary);
+  const fxhost::CommandResult setdown = host.global_setdown();
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const bool interrupted = InterruptScope::requested();
+  report.print_summary(summary, seconds, interrupted);
+
+  int code = kExitOk;
   if (!summary.ok) {
     const fxhost::FrameResult& failure = summary.first_failure;
     report_failure(failure.failed_or_last(), fmt::format("frame {}", failure.frame));
-    if (!args.output.empty()) fmt::print(stderr, "{} is not written\n", args.output);
-    return kExitFailed;
+    code = kExitFailed;
   }
-  if (const auto& last = report.last_output()) {
-    try {
-      fxhost::write_png(*last, args.output);
-    } catch (const fxhost::HostError& e) {
-      fmt::print(stderr, "error: {}\n", e.what());
-      return kExitFailed;
+  if (!setdown.ok()) {
+    report_failure(setdown);
+    code = kExitFailed;
+  }
+  if (!args.output.empty() && args.frames > 0) {
+    const auto& last = report.last_output();
+    if (!summary.ok || interrupted || !last) {
+      fmt::print(stderr, "{} is not written\n", args.output);
+    } else {
+      try {
+        fxhost::write_png(*last, args.output);
+      } catch (const fxhost::HostError& e) {
+        fmt::print(stderr, "error: {}\n", e.what());
+        code = kExitFailed;
+      }
     }
   }
-  if (!summary.all_equal) {
+  if (summary.ok && !summary.all_equal) {
     fmt::print(stderr, "error: an output differs from its input\n");
-    return kExitFailed;
+    code = kExitFailed;
   }
-  return kExitOk;
+  if (report_findings(host.findings())) code = kExitFailed;
+  if (interrupted) {
+    fmt::print(stderr, "interrupted (Ctrl-C)\n");
+    code = kExitInterrupted;
+  }
+  return code;
 }
 
 int run_render(const RenderArgs& args) {
+  // The files first: a render must not be lost to a path that cannot work.
+  if (!args.input.empty() && !input_readable(args.input)) return kExitFailed;
+  if (!args.output.empty() && !output_writable(args.output)) return kExitFailed;
   if (args.frames == 0 && !args.output.empty()) {
     fmt::print(stderr, "warning: --frames 0 renders no frame: {} is not written\n", args.output);
   }
+  const InterruptScope interrupt;
   auto host = start_session(args.module);
   if (!host) return kExitFailed;
-  const int code = render(*host, args);
+  std::optional<fxhost::World> input;
+  const int code = prepare(*host, args, input);
   // A usage error needs no verdict on the module.
   if (code == kExitUsage) return code;
-  return finish_session(*host, code);
+  if (code != kExitOk) return finish_session(*host, code);
+  return render_and_finish(*host, args, *input);
 }
 
 CLI::Validator size_validator() {
@@ -188,6 +233,12 @@ CLI::Validator size_validator() {
         return fmt::format("{} is not WIDTHxHEIGHT with each side 1 to {}", text, kMaxSide);
       },
       fmt::format("WIDTHxHEIGHT, each 1 to {}", kMaxSide));
+}
+
+CLI::Validator file_name_validator() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string { return text.empty() ? "an empty file name" : ""; },
+      "FILE");
 }
 
 CLI::Validator setting_validator() {
@@ -226,11 +277,15 @@ Runner add_render_command(CLI::App& app) {
                       "Click a button by name before rendering (repeatable)");
   command
       ->add_option("--input", args->input,
-                   "Input PNG file, read at 8 bits per channel (default: a generated pattern)")
-      ->check(CLI::ExistingFile);
-  command->add_option("--output", args->output,
-                      "Write the last frame's output as a PNG file: 8 bits per channel at "
-                      "--depth 8, 16 bits at --depth 16 and 32");
+                   "Input PNG file, any colour type and bit depth, its samples taken as stored "
+                   "(no gamma conversion) at --depth (default: a generated pattern)")
+      ->check(file_name_validator());
+  command
+      ->add_option("--output", args->output,
+                   "Write the last frame's output as a PNG file: 8 bits per channel at "
+                   "--depth 8, 16 bits at --depth 16 and 32; tried before the first frame")
+      ->check(file_name_validator());
+  command->footer(std::string(kFrameTimesHelp) + "\n\n" + kExitCodesHelp);
   return [args, size]() -> int {
     args->size_given = size->count() > 0;
     return run_render(*args);

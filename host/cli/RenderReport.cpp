@@ -31,12 +31,19 @@ void RenderReport::on_frame(const fxhost::FrameReport& frame) {
   }
 }
 
-void RenderReport::print_summary(const fxhost::RenderSummary& summary) const {
+void RenderReport::print_summary(const fxhost::RenderSummary& summary, double seconds,
+                                 bool interrupted) const {
   if (progress_) fmt::print("\r\033[K");
   const int rendered = summary.frames_rendered;
-  fmt::print("frames: {} of {}{}\n", rendered, frames_asked_,
-             summary.ok ? "" : ", stopped by a failed frame");
-  fmt::print("time: {:.3f} s\n", summary.seconds);
+  const char* stopped = "";
+  if (!summary.ok) {
+    stopped = ", stopped by a failed frame";
+  } else if (interrupted && rendered < frames_asked_) {
+    stopped = ", stopped by an interrupt (Ctrl-C)";
+  }
+  fmt::print("frames: {} of {}{}\n", rendered, frames_asked_, stopped);
+  fmt::print("time: {:.3f} s, until the module's work had finished (global set-down included)\n",
+             seconds);
   fmt::print("peak resident memory: {:.1f} MiB\n",
              static_cast<double>(fxhost::peak_resident_bytes()) / (1024.0 * 1024.0));
   std::string verdict;

@@ -16,8 +16,10 @@ class RenderReport {
   // Prints the frame's line; keeps the output of the latest frame when asked.
   // Called under the render's lock.
   void on_frame(const fxhost::FrameReport& frame);
-  // Clears the progress line and prints the summary.
-  void print_summary(const fxhost::RenderSummary& summary) const;
+  // Clears the progress line and prints the summary: `seconds` is the time
+  // until the module's work has finished, `interrupted` says whether Ctrl-C
+  // stopped the run.
+  void print_summary(const fxhost::RenderSummary& summary, double seconds, bool interrupted) const;
 
   const std::optional<fxhost::World>& last_output() const { return last_output_; }
 
