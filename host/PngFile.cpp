@@ -45,8 +45,45 @@ std::array<uint16_t, 4> file_channels(const World& world, int x, int y) {
   return {wide(px.red), wide(px.green), wide(px.blue), wide(px.alpha)};
 }
 
+// Stores one pixel given as the file's samples on 0..65535 at the world's
+// depth: rounded to 0..255 or 0..32768, or divided to 0..1. An 8-bit
+// file's samples arrive as v * 257 and come back to v in an 8-bit world.
+void store_file_channels(World& world, int x, int y, const std::array<uint16_t, 4>& rgba) {
+  if (world.depth() == Depth::k8) {
+    const auto narrow = [](uint16_t v) {
+      return static_cast<uint8_t>((uint32_t{v} * 255u + 32767u) / 65535u);
+    };
+    world.pixel8(x, y) =
+        FX_Pixel8{narrow(rgba[3]), narrow(rgba[0]), narrow(rgba[1]), narrow(rgba[2])};
+  } else if (world.depth() == Depth::k16) {
+    const auto narrow = [](uint16_t v) {
+      return static_cast<uint16_t>((uint32_t{v} * 32768u + 32767u) / 65535u);
+    };
+    world.pixel16(x, y) =
+        FX_Pixel16{narrow(rgba[3]), narrow(rgba[0]), narrow(rgba[1]), narrow(rgba[2])};
+  } else {
+    const auto unit = [](uint16_t v) { return static_cast<float>(v) / 65535.0f; };
+    world.pixel_float(x, y) =
+        FX_PixelFloat{unit(rgba[3]), unit(rgba[0]), unit(rgba[1]), unit(rgba[2])};
+  }
+}
+
 struct PngError {
   char message[256];
+};
+
+struct FileCloser {
+  explicit FileCloser(std::FILE* file) : file_(file) {}
+  ~FileCloser() {
+    if (file_ != nullptr) std::fclose(file_);
+  }
+  FileCloser(const FileCloser&) = delete;
+  FileCloser& operator=(const FileCloser&) = delete;
+  explicit operator bool() const { return file_ != nullptr; }
+  std::FILE* get() const { return file_; }
+
+ private:
+  std::FILE* file_;
 };
 
 [[noreturn]] void on_png_error(png_structp png, png_const_charp message) {
@@ -90,34 +127,110 @@ bool write_rows(std::FILE* file, png_uint_32 width, png_uint_32 height, int bit_
   return true;
 }
 
+// The read and info structures, destroyed together.
+struct ReadStructs {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  ReadStructs() = default;
+  ~ReadStructs() {
+    if (png != nullptr) png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
+  }
+  ReadStructs(const ReadStructs&) = delete;
+  ReadStructs& operator=(const ReadStructs&) = delete;
+};
+
+// Reads the header and asks libpng for rows of 16-bit red, green, blue and
+// alpha whatever the file holds: palettes and grey expanded, 1-, 2- and
+// 4-bit grey scaled to the full range, tRNS made alpha, an opaque alpha
+// added, 8-bit samples widened to v * 257, interlaced passes combined. No
+// gamma or colour conversion: the samples are taken as stored, whatever
+// gAMA, sRGB or iCCP chunk the file carries. Nothing here owns anything
+// that needs a destructor: libpng reports errors by a long jump.
+bool start_reading(std::FILE* file, ReadStructs& structs, PngError& error, png_uint_32& width,
+                   png_uint_32& height) {
+  png_byte signature[8] = {};
+  if (std::fread(signature, 1, sizeof signature, file) != sizeof signature ||
+      png_sig_cmp(signature, 0, sizeof signature) != 0) {
+    std::snprintf(error.message, sizeof error.message, "not a PNG file");
+    return false;
+  }
+  structs.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, on_png_error, on_png_warning);
+  if (structs.png != nullptr) structs.info = png_create_info_struct(structs.png);
+  if (structs.info == nullptr) {
+    std::snprintf(error.message, sizeof error.message, "out of memory");
+    return false;
+  }
+  png_structp png = structs.png;
+  png_infop info = structs.info;
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_init_io(png, file);
+  png_set_sig_bytes(png, sizeof signature);
+  // Larger sides are refused after the header, with the host's message.
+  png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+  png_read_info(png, info);
+  const png_byte color_type = png_get_color_type(png, info);
+  const png_byte bit_depth = png_get_bit_depth(png, info);
+  const bool has_trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  if (color_type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+  if (color_type == PNG_COLOR_TYPE_GRAY && bit_depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+  if (has_trns) png_set_tRNS_to_alpha(png);
+  if ((color_type & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(png);
+  if ((color_type & PNG_COLOR_MASK_ALPHA) == 0 && !has_trns) {
+    png_set_add_alpha(png, 0xffff, PNG_FILLER_AFTER);
+  }
+  png_set_expand_16(png);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  width = png_get_image_width(png, info);
+  height = png_get_image_height(png, info);
+  if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * 8) {
+    std::snprintf(error.message, sizeof error.message, "a layout this reader does not expect");
+    return false;
+  }
+  return true;
+}
+
+// Reads every row (each width * 8 bytes) and the end of the file.
+bool finish_reading(ReadStructs& structs, png_bytep* rows, PngError& error) {
+  png_structp png = structs.png;
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_image(png, rows);
+  png_read_end(png, nullptr);
+  (void)error;  // filled by on_png_error
+  return true;
+}
+
 }  // namespace
 
 World read_png(const std::string& path, Depth depth, int padding_pixels) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) {
-    throw HostError("cannot read PNG file " + path + ": " + image.message);
+  const FileCloser file(std::fopen(path.c_str(), "rb"));
+  if (!file) throw HostError("cannot read PNG file " + path + ": " + std::strerror(errno));
+  ReadStructs png;
+  PngError error{};
+  png_uint_32 width = 0;
+  png_uint_32 height = 0;
+  if (!start_reading(file.get(), png, error, width, height)) {
+    throw HostError("cannot read PNG file " + path + ": " + error.message);
   }
-  image.format = PNG_FORMAT_RGBA;
-  if (image.width < 1 || image.height < 1 || image.width > 65535 || image.height > 65535) {
-    png_image_free(&image);
+  if (width < 1 || height < 1 || width > 65535 || height > 65535) {
     throw HostError("PNG file " + path + " has an unsupported size");
   }
-  std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
-    const std::string message = image.message;
-    png_image_free(&image);
-    throw HostError("cannot decode PNG file " + path + ": " + message);
+  const size_t row_bytes = static_cast<size_t>(width) * 4 * 2;
+  std::vector<uint8_t> samples(row_bytes * height);
+  std::vector<png_bytep> rows(height);
+  for (size_t y = 0; y < rows.size(); ++y) rows[y] = &samples[y * row_bytes];
+  if (!finish_reading(png, rows.data(), error)) {
+    throw HostError("cannot decode PNG file " + path + ": " + error.message);
   }
-  const int width = static_cast<int>(image.width);
-  const int height = static_cast<int>(image.height);
-  World world(width, height, depth, padding_pixels);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
-      const FX_Pixel8 c{p[3], p[0], p[1], p[2]};
-      FX_LRect one{x, y, x + 1, y + 1};
-      fill_world(world.effect_world(), &c, &one);
+  World world(static_cast<int>(width), static_cast<int>(height), depth, padding_pixels);
+  for (int y = 0; y < world.height(); ++y) {
+    const uint8_t* in = &samples[static_cast<size_t>(y) * row_bytes];
+    for (int x = 0; x < world.width(); ++x, in += 8) {
+      std::array<uint16_t, 4> rgba;
+      for (size_t c = 0; c < 4; ++c) {
+        rgba[c] = static_cast<uint16_t>(in[2 * c] << 8 | in[2 * c + 1]);  // big-endian
+      }
+      store_file_channels(world, x, y, rgba);
     }
   }
   return world;
