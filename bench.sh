@@ -5,22 +5,27 @@
 # BUILD_DIR/bench.json.
 # Arguments go to the benchmark program, e.g. --benchmark_filter=busy_loop;
 # a run with arguments writes its table to BUILD_DIR/bench-results.md instead.
+# Arguments mean what they mean in the caller's folder: nothing here changes
+# folder.
+#   SNOOZLE_BUILD_DIR   the build folder (default: build/ in the checkout)
+#   SNOOZLE_CMAKE_ARGS  more configure options
+#   CMAKE_BUILD_PARALLEL_LEVEL  build jobs (default: every processor)
 set -euo pipefail
-cd "$(dirname "$0")"
-scripts/install-deps.sh bench
-build_dir=${SNOOZLE_BUILD_DIR:-build}
+root=$(cd "$(dirname "$0")" && pwd)
+"$root/scripts/install-deps.sh" bench
+build_dir=${SNOOZLE_BUILD_DIR:-$root/build}
 # A new build directory is configured without the tests; one that ./test.sh
 # configured keeps them.
 options=(-DSNOOZLE_BENCH=ON)
 [[ -f $build_dir/CMakeCache.txt ]] || options+=(-DBUILD_TESTING=OFF)
 # shellcheck disable=SC2086 # the options are words
-scripts/build.sh "$build_dir" "${options[@]}" ${SNOOZLE_CMAKE_ARGS:-} --target snoozle-bench
+"$root/scripts/build.sh" "$build_dir" "${options[@]}" ${SNOOZLE_CMAKE_ARGS:-} --target snoozle-bench
 # Sanitizer builds measure the sanitizers.
 if grep -Eq '^SNOOZLE_(SANITIZE|TSAN):BOOL=ON' "$build_dir/CMakeCache.txt"; then
   echo "bench.sh: $build_dir is a sanitizer build; benchmark a plain one (SNOOZLE_BUILD_DIR)" >&2
   exit 1
 fi
-results=bench/RESULTS.md
+results=$root/bench/RESULTS.md
 (($#)) && results=$build_dir/bench-results.md
 "$build_dir/bin/snoozle-bench" --benchmark_out="$build_dir/bench.json" \
   --benchmark_out_format=json --results="$results" "$@"

@@ -57,6 +57,27 @@ void OpenThreadContext(FX_InData* in_data, FX_OutData* out_data,
   renderData.contextReady = true;
 }
 
+// A frame wider or taller than the implementation's largest texture cannot
+// be uploaded or drawn into: the frame fails with 4 and a message naming
+// the limit, before any texture is made.
+void RefuseFrameBeyondTextureLimit(FX_InData* in_data, FX_OutData* out_data, std::int32_t width,
+                                   std::int32_t height) {
+  GLint largest = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+  if (width <= largest && height <= largest) {
+    return;
+  }
+  out_data->out_flags |= FX_OutFlag_DISPLAY_ERROR_MESSAGE;
+  if (in_data->utils != nullptr && in_data->utils->ansi.sprintf != nullptr) {
+    in_data->utils->ansi.sprintf(
+        out_data->return_msg,
+        "The %d x %d frame is larger than this OpenGL implementation's largest texture, %d "
+        "pixels a side (GL_MAX_TEXTURE_SIZE): GPU Load needs a smaller frame.",
+        static_cast<int>(width), static_cast<int>(height), static_cast<int>(largest));
+  }
+  throw static_cast<FX_Err>(FX_Err_OUT_OF_MEMORY);
+}
+
 }  // namespace
 
 void RunGpuStage(FX_InData* in_data, FX_OutData* out_data, FX_EffectWorld* input,
@@ -94,6 +115,9 @@ void RunGpuStage(FX_InData* in_data, FX_OutData* out_data, FX_EffectWorld* input
 
   const std::int32_t width = input->width;
   const std::int32_t height = input->height;
+  if (gpuLoad > 0) {
+    RefuseFrameBeyondTextureLimit(in_data, out_data, width, height);
+  }
   FXGL::FXGL_PrepareTargets(*renderData, static_cast<std::uint16_t>(width),
                             static_cast<std::uint16_t>(height), gModuleFolder);
   if (gpuLoad <= 0) {

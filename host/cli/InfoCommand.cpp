@@ -28,8 +28,9 @@ Runner add_info_command(CLI::App& app) {
       return kExitFailed;
     }
     if (*raw) {
+      // A failed write shows when main checks standard output.
       std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-      return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
+      return kExitOk;
     }
     const fxhost::RegistrationParse parsed = fxhost::parse_registration(bytes);
     if (!parsed) {

@@ -6,12 +6,16 @@
 // test build of the module.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -89,10 +93,10 @@ TEST(FxhostCommand, UsageErrorsExitTwoAndSayWhy) {
   const std::string folder = std::filesystem::temp_directory_path().string();
   expect_cases({
       {"", 2, {"A subcommand is required"}},
-      {"bogus", 2, {}},
+      {"bogus", 2, {"'bogus' is not a command", "info", "render"}},
       {"render --bogus", 2, {"--bogus"}},
-      {"info --module " + folder, 2, {"directory"}},
-      {"params --module /no/such.fxm", 2, {"does not exist"}},
+      {kRender + " --output ''", 2, {"--output: an empty file name"}},
+      {kRender + " --input ''", 2, {"--input: an empty file name"}},
       {kRender + " --size 10", 2, {"10 is not WIDTHxHEIGHT with each side 1 to 65535"}},
       {kRender + " --size 0x10", 2, {"not WIDTHxHEIGHT"}},
       {kRender + " --size 65536x1", 2, {"not WIDTHxHEIGHT"}},
@@ -106,7 +110,6 @@ TEST(FxhostCommand, UsageErrorsExitTwoAndSayWhy) {
       {kRender + " --set \"Speed=1\"", 2, {"unknown parameter \"Speed\""}},
       {kRender + " --set \"Gain=11\"", 2, {"outside its valid range -10 to 10"}},
       {kRender + " --click \"Go\"", 2, {"no button named \"Go\""}},
-      {kRender + " --input /no/such.png", 2, {"does not exist"}},
       {"render " + kModule + " --set \"Memory Leak=1\"",
        2,
        {"\"Memory Leak\" is a button", "--click \"Memory Leak\""}},
@@ -115,12 +118,81 @@ TEST(FxhostCommand, UsageErrorsExitTwoAndSayWhy) {
 
 TEST(FxhostCommand, HelpGivesTheLimitsAndTheExitCodes) {
   expect_cases({
-      {"--help", 0, {"Exit codes:", "2  usage error"}},
+      {"--help", 0, {"Exit codes:", "2  usage error", "a file that is missing or cannot be read"}},
       {"render --help",
        0,
        {"WIDTHxHEIGHT, each 1 to 65535", "[0 - 1000000]", "[1 - 64]", "NAME=NUMBER",
-        "16 bits at --depth 16 and 32", "Exit codes:"}},
+        "16 bits at --depth 16 and 32", "Times: a frame's line", "set-down, which waits",
+        "Exit codes:", "130  the render was interrupted"}},
+      {"--version", 0, {"fxhost 1.0"}},
   });
+}
+
+// Files that cannot be read are commands that cannot be carried out (1),
+// as --help says, whether named or the default module; so is standard
+// output that cannot be written.
+TEST(FxhostCommand, FilesThatCannotBeReadAndLostOutputExitOne) {
+  const std::string folder = std::filesystem::temp_directory_path().string();
+  expect_cases({
+      {"info --module " + folder, 1, {"is a folder, not a module file"}},
+      {"params --module /no/such.fxm", 1, {"cannot load module /no/such.fxm: no such file"}},
+      {"render --module /no/such.fxm", 1, {"no such file"}},
+      {kRender + " --input /no/such.png", 1, {"--input /no/such.png: No such file or directory"}},
+      {kRender + " --input " + folder, 1, {"a folder, not a PNG file"}},
+  });
+  for (const std::string& args : std::vector<std::string>{
+           "info " + kFixture, "info --raw " + kFixture, "--help", kRender + " --frames 2"}) {
+    // Standard output to a full device, standard error to the pipe.
+    const CommandRun run =
+        run_command("(" + std::string(FXHOST_PATH) + " " + args + " 2>&1 >/dev/full)");
+    EXPECT_EQ(run.status, 1) << args << "\n" << run.out;
+    EXPECT_THAT(run.out, HasSubstr("error: cannot write to standard output")) << args;
+  }
+}
+
+// An output that cannot be written is reported before the module is loaded
+// and before any frame, so a long render is not lost to it.
+TEST(FxhostCommand, AnOutputThatCannotBeWrittenIsFoundBeforeTheFirstFrame) {
+  const std::string folder = temp_path("outputs");
+  std::filesystem::create_directories(folder);
+  const std::vector<Case> cases = {
+      {kRender + " --output " + folder + "/no/such/folder/out.png",
+       1,
+       {"the folder " + folder + "/no/such/folder does not exist"}},
+      {kRender + " --output " + folder, 1, {"--output " + folder + ": a folder, not a file"}},
+      {kRender + " --output /sys/fxhost_out.png", 1, {"cannot write there"}},
+  };
+  expect_cases(cases);
+  for (const Case& c : cases) {
+    EXPECT_THAT(fxhost(c.args).out, testing::Not(HasSubstr("frame "))) << c.args;
+  }
+  // A file that is there is tried without harm, and a folder that takes a
+  // new file keeps none from the trial.
+  const std::string kept = folder + "/kept.png";
+  std::FILE* file = std::fopen(kept.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  std::fputs("old", file);
+  std::fclose(file);
+  expect_cases({{kRender + " --frames 2 --set Gain=4 --output " + kept,
+                 1,
+                 {"frame    0", kept + " is not written"}},
+                {kRender + " --frames 0 --output " + folder + "/new.png", 0, {"is not written"}}});
+  EXPECT_EQ(std::filesystem::file_size(kept), 3u);
+  EXPECT_FALSE(std::filesystem::exists(folder + "/new.png"));
+  std::filesystem::remove_all(folder);
+}
+
+// The GPU stage names the limit a frame passed, instead of an OpenGL error
+// and a bare "out of memory".
+TEST(FxhostCommand, AFrameLargerThanTheLargestTextureNamesTheLimit) {
+  const CommandRun run =
+      fxhost("render " + kModule + " --size 65535x1 --frames 1 --set \"GPU Load=1\"");
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_THAT(run.out,
+              HasSubstr("error 4: out of memory (the module says: \"The 65535 x 1 frame is "
+                        "larger than this OpenGL implementation's largest texture, "));
+  EXPECT_THAT(run.out, HasSubstr("pixels a side (GL_MAX_TEXTURE_SIZE)"));
+  EXPECT_THAT(run.out, testing::Not(HasSubstr("INVALID_VALUE")));
 }
 
 TEST(FxhostCommand, TheExitCodeIsTheVerdictOnTheModule) {
@@ -179,4 +251,83 @@ TEST(FxhostCommand, TheInstalledCommandFindsTheInstalledModule) {
   std::filesystem::remove_all(prefix);
   EXPECT_EQ(info.status, 0) << info.out;
   EXPECT_THAT(info.out, HasSubstr("name:              Rurozera Snoozle"));
+}
+
+namespace {
+
+// Reads what the child wrote on its terminal until `done` says enough, the
+// child closed it, or nothing came for a minute (a child that hangs).
+void read_terminal(int master, std::string& out, const std::function<bool()>& done) {
+  std::array<char, 4096> buffer;
+  while (!done()) {
+    pollfd ready{master, POLLIN, 0};
+    if (::poll(&ready, 1, 60000) <= 0) return;
+    const ssize_t n = ::read(master, buffer.data(), buffer.size());
+    if (n <= 0) return;  // EIO once the child has closed its side
+    out.append(buffer.data(), static_cast<size_t>(n));
+  }
+}
+
+}  // namespace
+
+// Ctrl-C on a terminal: no further frame starts, the progress line is
+// cleared, the summary covers the frames done, the output is not written
+// and the exit code is 130.
+TEST(FxhostCommand, CtrlCSumsUpTheFramesDoneAndExits130) {
+  const std::string output = temp_path("interrupted.png");
+  const std::vector<std::string> args = {FXHOST_PATH, "render", "--module", HOST_FIXTURE_MODULE,
+                                         "--size",    "16x8",   "--frames", "1000000",
+                                         "--output",  output};
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  int master = -1;
+  const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  std::string out;
+  read_terminal(master, out, [&out] { return out.find("frame    3") != std::string::npos; });
+  ::kill(pid, SIGINT);
+  read_terminal(master, out, [] { return false; });
+  ::close(master);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << out.substr(out.size() > 2000 ? out.size() - 2000 : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  const std::string tail = out.substr(out.size() > 2000 ? out.size() - 2000 : 0);
+  EXPECT_THAT(tail, HasSubstr("rendering: "));
+  EXPECT_THAT(tail, HasSubstr("\r\033[Kframes: "));
+  EXPECT_THAT(tail, HasSubstr(" of 1000000, stopped by an interrupt (Ctrl-C)"));
+  EXPECT_THAT(tail, HasSubstr("every output equals its input: yes"));
+  EXPECT_THAT(tail, HasSubstr(output + " is not written"));
+  EXPECT_FALSE(std::filesystem::exists(output));
+  // Every frame done is counted, and no frame past the interrupt started.
+  int lines = 0;
+  for (size_t at = out.find("frame "); at != std::string::npos; at = out.find("frame ", at + 1)) {
+    ++lines;
+  }
+  const size_t summary = tail.find("frames: ");
+  ASSERT_NE(summary, std::string::npos);
+  EXPECT_EQ(std::stoi(tail.substr(summary + 8)), lines);
+  EXPECT_LT(lines, 1000000);
+}
+
+// ./run.sh from another folder: its arguments name files in the caller's
+// folder. It runs the build this test belongs to as it is
+// (SNOOZLE_SKIP_BUILD), so nothing is installed or built here.
+TEST(RunScript, ArgumentsMeanWhatTheyMeanInTheCallersFolder) {
+  const std::string folder = temp_path("caller");
+  std::filesystem::create_directories(folder);
+  ASSERT_EQ(fxhost(kRender + " --frames 1 --output " + folder + "/in.png").status, 0);
+  const CommandRun run = run_command("cd " + folder + " && SNOOZLE_BUILD_DIR=" + SNOOZLE_BUILD_DIR +
+                                     " SNOOZLE_SKIP_BUILD=1 " + SNOOZLE_SOURCE_DIR + "/run.sh " +
+                                     kFixture + " --frames 1 --input in.png --output out.png");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_THAT(run.out, HasSubstr("every output equals its input: yes"));
+  EXPECT_TRUE(std::filesystem::exists(folder + "/out.png"));
+  EXPECT_FALSE(std::filesystem::exists(std::string(SNOOZLE_SOURCE_DIR) + "/out.png"));
+  std::filesystem::remove_all(folder);
 }
