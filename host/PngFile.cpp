@@ -169,14 +169,12 @@ bool start_reading(std::FILE* file, ReadStructs& structs, PngError& error, png_u
   png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
   png_read_info(png, info);
   const png_byte color_type = png_get_color_type(png, info);
-  const bool has_trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
   // Expanding to 16 bits also expands a palette to RGB, grey of 1, 2 and 4
   // bits to 8 (scaled to the full range) and tRNS to an alpha channel.
   png_set_expand_16(png);
   if ((color_type & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(png);
-  if ((color_type & PNG_COLOR_MASK_ALPHA) == 0 && !has_trns) {
-    png_set_add_alpha(png, 0xffff, PNG_FILLER_AFTER);
-  }
+  // Opaque alpha for rows that have none after the expansion of tRNS.
+  if ((color_type & PNG_COLOR_MASK_ALPHA) == 0) png_set_add_alpha(png, 0xffff, PNG_FILLER_AFTER);
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
   width = png_get_image_width(png, info);
