@@ -19,4 +19,9 @@ if [[ ${SNOOZLE_SKIP_BUILD:-0} != 1 ]]; then
   [[ -f $build_dir/CMakeCache.txt ]] || options=(-DBUILD_TESTING=OFF)
   "$root/scripts/build.sh" "$build_dir" "${options[@]}" --target RurozeraSnoozle fxhost
 fi
-exec "$build_dir/bin/fxhost" render "$@"
+fxhost=$build_dir/bin/fxhost
+if [[ ! -x $fxhost ]]; then
+  echo "run.sh: $fxhost is not built (SNOOZLE_SKIP_BUILD=1 runs a built folder as it is)" >&2
+  exit 1
+fi
+exec "$fxhost" render "$@"
