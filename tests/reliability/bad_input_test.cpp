@@ -216,8 +216,9 @@ TEST_P(BadFrameTest, SmallOddAndPaddedFramesKeepTheirPixels) {
 
 // Frames the graphics processor cannot hold: wider or taller than its
 // largest texture, or as wide as the 16 bits of the targets' size wrap to
-// 0. The render ends with 4 (the incomplete framebuffer, found at the
-// attachment, with no message; or by the status report, with its message),
+// 0. The render ends with 4 (refused before any texture with a message
+// naming the largest texture; or the incomplete framebuffer, found at the
+// attachment, with no message, or by the status report, with its message),
 // or succeeds on a driver that takes the size; the output holds the input
 // either way.
 TEST_P(BadFrameTest, FramesBeyondTheTargetsEndWithFour) {
@@ -232,7 +233,8 @@ TEST_P(BadFrameTest, FramesBeyondTheTargetsEndWithFour) {
     }
     if (render.err != FX_Err_NONE) {
       EXPECT_EQ(render.err, FX_Err_OUT_OF_MEMORY);
-      EXPECT_TRUE(render.return_msg.empty() || render.return_msg.rfind("Framebuffer", 0) == 0)
+      EXPECT_TRUE(render.return_msg.empty() || render.return_msg.rfind("Framebuffer", 0) == 0 ||
+                  render.return_msg.find("largest texture") != std::string::npos)
           << render.return_msg;
       EXPECT_EQ(render.error_flag(), !render.return_msg.empty());
     }
