@@ -107,10 +107,12 @@ def run_program(path):
         return f"ran past {PROGRAM_TIMEOUT_S} s"
     if result.returncode == 0:
         return None
-    failed = [line.split("]", 1)[1].strip().split(" ")[0]
+    failed = [line.split("]", 1)[1].split()[0].rstrip(",")
               for line in result.stdout.splitlines() if line.startswith("[  FAILED  ]")]
-    cases = ", ".join(dict.fromkeys(failed)) if failed else f"exit {result.returncode}"
-    return cases[:300]
+    failed = list(dict.fromkeys(name for name in failed if "." in name))
+    if not failed:
+        return f"exit {result.returncode}"
+    return ", ".join(failed[:3]) + (f" and {len(failed) - 3} more" if len(failed) > 3 else "")
 
 
 def check(entry, build, programs, inputs):
