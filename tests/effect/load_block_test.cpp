@@ -107,9 +107,11 @@ TEST_F(LoadBlockTest, BlocksGrantedElsewhereCountUntilGivenBack) {
 // until the first one is granted (the first then waits here in vain). The
 // first block may be written, and its grant given back, before the second
 // check: as its pages would on a real machine, a block handed back to its
-// thread shows in the machine's figure from then on.
+// thread shows in the machine's figure from then on. The blocks are large
+// (64 MiB, new pages every time), so that a grant given back before its
+// block is written leaves the other check a long moment to miss it.
 TEST_F(LoadBlockTest, TwoBlocksAskedForAtOnceThatDoNotFitTogether) {
-  constexpr std::int64_t kCount = 1 << 17;
+  constexpr std::int64_t kCount = 1 << 23;
   constexpr std::uint64_t kBytes = kCount * sizeof(double);
   static std::mutex mutex;
   static std::condition_variable arrived;
