@@ -104,20 +104,27 @@ TEST_F(LoadBlockTest, BlocksGrantedElsewhereCountUntilGivenBack) {
 // Two threads ask at the same moment for blocks that fit one at a time but
 // not together. The query lets the two checks meet inside it, as they do
 // when nothing keeps them apart; a sound check keeps the second one out
-// until the first one is granted (the first then waits here in vain).
+// until the first one is granted (the first then waits here in vain). The
+// first block may be written, and its grant given back, before the second
+// check: as its pages would on a real machine, a block handed back to its
+// thread shows in the machine's figure from then on. The blocks are large
+// (64 MiB, new pages every time), so that a grant given back before its
+// block is written leaves the other check a long moment to miss it.
 TEST_F(LoadBlockTest, TwoBlocksAskedForAtOnceThatDoNotFitTogether) {
-  constexpr std::int64_t kCount = 1 << 17;
+  constexpr std::int64_t kCount = 1 << 23;
   constexpr std::uint64_t kBytes = kCount * sizeof(double);
   static std::mutex mutex;
   static std::condition_variable arrived;
   static int inside = 0;
+  static std::uint64_t blocksHeld = 0;
   inside = 0;
+  blocksHeld = 0;
   SetMachineMemoryQuery([] {
     std::unique_lock<std::mutex> lock(mutex);
     ++inside;
     arrived.notify_all();
     arrived.wait_for(lock, std::chrono::milliseconds(500), [] { return inside >= 2; });
-    return MachineMemory{kGiB + kBytes + kBytes / 2, 0};
+    return MachineMemory{kGiB + kBytes + kBytes / 2 - blocksHeld * kBytes, 0};
   });
 
   // A render's block beside a click's.
@@ -126,7 +133,11 @@ TEST_F(LoadBlockTest, TwoBlocksAskedForAtOnceThatDoNotFitTogether) {
   std::unique_ptr<double[]> blocks[2];
   std::vector<std::thread> threads;
   for (int t = 0; t < 2; ++t) {
-    threads.emplace_back([&, t] { codes[t] = AllocateLoadBlock(kCount, contents[t], blocks[t]); });
+    threads.emplace_back([&, t] {
+      codes[t] = AllocateLoadBlock(kCount, contents[t], blocks[t]);
+      const std::lock_guard<std::mutex> lock(mutex);
+      blocksHeld += blocks[t] != nullptr;
+    });
   }
   for (std::thread& thread : threads) thread.join();
 

@@ -99,12 +99,13 @@ TEST_F(RegistryTest, ThreadKeepsItsSlotAcrossAClearing) {
   std::promise<void> firstDone;
   const std::int32_t next = gThreadSlotCounter.load();
   std::thread renderer([&] {
-    const auto before = AcquireThreadRenderData().get();
+    // Held, so that the new render data cannot take the old one's address.
+    const auto before = AcquireThreadRenderData();
     firstDone.set_value();
     cleared.get_future().wait();
     auto after = AcquireThreadRenderData();
     EXPECT_EQ(Slot(), next);
-    EXPECT_NE(after.get(), before);
+    EXPECT_NE(after, before);
     EXPECT_EQ(gRenderDataMap.at(next), after);
   });
   firstDone.get_future().wait();

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Host.h"
@@ -39,23 +41,37 @@ TEST(ShippedModule, IgnoresTheTestSettingsAndExportsNoProbe) {
   EXPECT_FALSE(ModuleProbe::Exported(SNOOZLE_SHIPPED_MODULE_PATH));
 }
 
-// The names the module's dynamic symbol table holds: what it imports and
-// exports.
-std::string DynamicSymbolNames(const char* path) {
+// The names the module's dynamic symbol table holds (what it imports and
+// exports), each a whole string of the table: the table begins with an
+// empty string and ends every name with a null.
+std::set<std::string> DynamicSymbolNames(const char* path) {
   const std::vector<uint8_t> file = fxhost::read_file_bytes(path);
-  const fxhost::ByteSpanResult names = fxhost::find_elf_section(file, ".dynstr");
-  return names.ok() ? std::string(names.bytes.begin(), names.bytes.end()) : std::string();
+  const fxhost::ByteSpanResult table = fxhost::find_elf_section(file, ".dynstr");
+  std::set<std::string> names;
+  if (!table.ok()) return names;
+  std::string name;
+  for (const uint8_t byte : table.bytes) {
+    if (byte != 0) {
+      name += static_cast<char>(byte);
+    } else if (!name.empty()) {
+      names.insert(std::exchange(name, {}));
+    }
+  }
+  return names;
 }
 
-TEST(ShippedModule, ImportsNoWayToReadTheEnvironment) {
-  const std::string shipped = DynamicSymbolNames(SNOOZLE_SHIPPED_MODULE_PATH);
-  ASSERT_NE(shipped.find(std::string("EntryPointFunc\0", 15)), std::string::npos);
-  for (const char* name : {"getenv", "secure_getenv", "environ", "SnoozleReadTestProbe"}) {
-    EXPECT_EQ(shipped.find(std::string("\0") + name + '\0'), std::string::npos) << name;
+TEST(ShippedModule, ImportsNoWayToReadTheEnvironmentAndExportsNoProbe) {
+  const std::set<std::string> shipped = DynamicSymbolNames(SNOOZLE_SHIPPED_MODULE_PATH);
+  ASSERT_TRUE(shipped.count("EntryPointFunc"));
+  const std::set<std::string> testBuild = DynamicSymbolNames(SNOOZLE_MODULE_PATH);
+  for (const char* name :
+       {"getenv", "secure_getenv", "environ", "SnoozleReadTestProbe", "SnoozleResetTestProbe"}) {
+    EXPECT_FALSE(shipped.count(name)) << name;
   }
-  // The test build's table shows the check can see such a name.
-  EXPECT_NE(DynamicSymbolNames(SNOOZLE_MODULE_PATH).find(std::string("\0getenv\0", 8)),
-            std::string::npos);
+  // The test build's table shows the check can see such names.
+  for (const char* name : {"getenv", "SnoozleReadTestProbe", "SnoozleResetTestProbe"}) {
+    EXPECT_TRUE(testBuild.count(name)) << name;
+  }
 }
 
 TEST(TestBuildOfTheModule, TakesTheTestSettingsAndCountsItsLoads) {

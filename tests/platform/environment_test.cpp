@@ -1,15 +1,17 @@
 // Failures and the extension string set through the environment, read once
-// at the first platform call: so this program makes no other call before.
+// at the first platform call: so the case runs in a process of its own,
+// which makes no other call before.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 
+#include "OwnProcess.h"
 #include "PlatformTestSupport.h"
 
 namespace {
 
-TEST(EnvironmentTest, SettingsAreReadAtTheFirstCall) {
+void SettingsAreReadAtTheFirstCall() {
   setenv("SNOOZLE_PLATFORM_FAULTS",
          "GetModuleHandleA@2,LoadCursorA@1+,bad,@3,GetStockObject@x,GetStockObject@0", 1);
   setenv("SNOOZLE_WGL_EXTENSIONS", "WGL_ARB_extensions_string", 1);
@@ -34,6 +36,10 @@ TEST(EnvironmentTest, SettingsAreReadAtTheFirstCall) {
   // Read once: changing the environment later changes nothing.
   setenv("SNOOZLE_PLATFORM_FAULTS", "GetStockObject@1+", 1);
   EXPECT_NE(GetStockObject(BLACK_BRUSH), nullptr);
+}
+
+TEST(EnvironmentTest, SettingsAreReadAtTheFirstCall) {
+  EXPECT_PASSES_IN_OWN_PROCESS(SettingsAreReadAtTheFirstCall);
 }
 
 }  // namespace

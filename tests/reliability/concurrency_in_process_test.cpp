@@ -14,6 +14,7 @@
 #include "ConcurrencyCases.h"
 #include "GL_base.h"
 #include "GlObjectCounter.h"
+#include "OwnProcess.h"
 
 extern "C" FX_Err EntryPointFunc(FX_Cmd cmd, FX_InData* in_data, FX_OutData* out_data,
                                  FX_ParamDef* params[], FX_EffectWorld* output, void* extra);
@@ -58,61 +59,64 @@ TEST(TwoPlatformCopies, EachCopysContextsAreTheirOwnToGlbinding) {
 // the module's own registration). Then one thread is held inside its GPU
 // stage (at the host's pixel-format query) while more threads render
 // their first frames: their openings wait until it leaves, and then every
-// frame renders.
+// frame renders. The states only ever grow, so the case holds once in a
+// process: it runs in one of its own.
 TEST(BindingStates, GrowOnlyWhileNoThreadIsInsideOpenGl) {
-  constexpr int kOpeners = 3;
-  fxhost::Host host(proxy::Make(EntryPointFunc, SNOOZLE_MODULE_PATH));
-  ASSERT_TRUE(host.global_setup().ok());
-  ASSERT_TRUE(host.params_setup().ok());
-  host.set_param("CPU Load", 0);
-  host.set_param("GPU Load", 1);
-  const fxhost::World input = fxhost::make_test_pattern(8, 8, fxhost::Depth::k8, 3);
-  fxhost::World heldOutput(8, 8, fxhost::Depth::k8, 3);
-  ASSERT_TRUE(host.on_thread(0, [&] { return host.render_frame(input, heldOutput); }).ok());
+  EXPECT_PASSES_IN_OWN_PROCESS([] {
+    constexpr int kOpeners = 3;
+    fxhost::Host host(proxy::Make(EntryPointFunc, SNOOZLE_MODULE_PATH));
+    ASSERT_TRUE(host.global_setup().ok());
+    ASSERT_TRUE(host.params_setup().ok());
+    host.set_param("CPU Load", 0);
+    host.set_param("GPU Load", 1);
+    const fxhost::World input = fxhost::make_test_pattern(8, 8, fxhost::Depth::k8, 3);
+    fxhost::World heldOutput(8, 8, fxhost::Depth::k8, 3);
+    ASSERT_TRUE(host.on_thread(0, [&] { return host.render_frame(input, heldOutput); }).ok());
 
-  for (std::uintptr_t stand_in = 0x5eed000000000000u;
-       FXGL::CurrentBindingPosition() < FXGL::BindingStateCapacity() - 1; stand_in += 0x10) {
-    FXGL::UseBindingContext(static_cast<glbinding::ContextHandle>(stand_in));
-  }
-  const int capacity = FXGL::BindingStateCapacity();
+    for (std::uintptr_t stand_in = 0x5eed000000000000u;
+         FXGL::CurrentBindingPosition() < FXGL::BindingStateCapacity() - 1; stand_in += 0x10) {
+      FXGL::UseBindingContext(static_cast<glbinding::ContextHandle>(stand_in));
+    }
+    const int capacity = FXGL::BindingStateCapacity();
 
-  proxy::CloseGate(1);
-  std::optional<fxhost::FrameResult> held;
-  std::future<void> heldDone =
-      host.thread(0).post([&] { held = host.render_frame(input, heldOutput); });
-  const bool arrived = proxy::WaitAtGate(1);
-  if (!arrived) proxy::OpenGate();
-  ASSERT_TRUE(arrived) << "a thread inside its GPU stage";
+    proxy::CloseGate(1);
+    std::optional<fxhost::FrameResult> held;
+    std::future<void> heldDone =
+        host.thread(0).post([&] { held = host.render_frame(input, heldOutput); });
+    const bool arrived = proxy::WaitAtGate(1);
+    if (!arrived) proxy::OpenGate();
+    ASSERT_TRUE(arrived) << "a thread inside its GPU stage";
 
-  std::atomic<int> finished{0};
-  std::vector<std::optional<fxhost::FrameResult>> results(kOpeners);
-  std::vector<std::future<void>> done;
-  for (int t = 1; t <= kOpeners; ++t) {
-    done.push_back(host.thread(t).post([&, t] {
-      fxhost::World output(8, 8, fxhost::Depth::k8, 3);
-      results[t - 1] = host.render_frame(input, output);
-      ++finished;
-    }));
-  }
-  // Long enough for the openings to have grown the states, had nothing
-  // held them.
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  EXPECT_EQ(FXGL::BindingStateCapacity(), capacity) << "grown while a thread was inside OpenGL";
-  EXPECT_EQ(finished, 0) << "the openings wait for room";
+    std::atomic<int> finished{0};
+    std::vector<std::optional<fxhost::FrameResult>> results(kOpeners);
+    std::vector<std::future<void>> done;
+    for (int t = 1; t <= kOpeners; ++t) {
+      done.push_back(host.thread(t).post([&, t] {
+        fxhost::World output(8, 8, fxhost::Depth::k8, 3);
+        results[t - 1] = host.render_frame(input, output);
+        ++finished;
+      }));
+    }
+    // Long enough for the openings to have grown the states, had nothing
+    // held them.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(FXGL::BindingStateCapacity(), capacity) << "grown while a thread was inside OpenGL";
+    EXPECT_EQ(finished, 0) << "the openings wait for room";
 
-  proxy::OpenGate();
-  heldDone.get();
-  for (auto& f : done) f.get();
-  ASSERT_TRUE(held.has_value());
-  EXPECT_TRUE(held->ok()) << held->failed_or_last().return_msg;
-  for (const auto& result : results) {
-    ASSERT_TRUE(result.has_value());
-    EXPECT_TRUE(result->ok()) << result->failed_or_last().return_msg;
-  }
-  EXPECT_GT(FXGL::BindingStateCapacity(), capacity);
-  EXPECT_TRUE(host.global_setdown().ok());
-  EXPECT_EQ(host.findings(), std::vector<std::string>{});
-  proxy::Reset();
+    proxy::OpenGate();
+    heldDone.get();
+    for (auto& f : done) f.get();
+    ASSERT_TRUE(held.has_value());
+    EXPECT_TRUE(held->ok()) << held->failed_or_last().return_msg;
+    for (const auto& result : results) {
+      ASSERT_TRUE(result.has_value());
+      EXPECT_TRUE(result->ok()) << result->failed_or_last().return_msg;
+    }
+    EXPECT_GT(FXGL::BindingStateCapacity(), capacity);
+    EXPECT_TRUE(host.global_setdown().ok());
+    EXPECT_EQ(host.findings(), std::vector<std::string>{});
+    proxy::Reset();
+  });
 }
 
 // A GPU stage whose context cannot be made current on its thread draws
