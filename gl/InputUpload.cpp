@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "HostErrorCode.h"
+
 using namespace gl;
 
 namespace {
@@ -60,8 +62,8 @@ void SubmitTexels(const FX_EffectWorld& world, GLenum type, const void* texels) 
 // Never lets a null address through: a failing callback's code, or 4 when it
 // reported success without an address.
 void RequireAddress(FX_Err err, const void* address) {
-  if (err != FX_Err_NONE) throw err;
-  if (address == nullptr) throw static_cast<FX_Err>(FX_Err_OUT_OF_MEMORY);
+  if (err != FX_Err_NONE) ThrowHostError(err);
+  if (address == nullptr) ThrowHostError(FX_Err_OUT_OF_MEMORY);
 }
 
 template <typename Pixel>
@@ -115,7 +117,7 @@ bool RowsReadable(const FX_EffectWorld& world, std::int64_t pixelBytes) {
           world.width, world.height, static_cast<int>(pixelBytes), world.rowbytes);
     }
   }
-  throw static_cast<FX_Err>(FX_Err_BAD_CALLBACK_PARAM);
+  ThrowHostError(FX_Err_BAD_CALLBACK_PARAM);
 }
 
 void UploadFloatWorld(HostSuiteHandler& suites, FX_EffectWorld* world, FX_EffectWorld* outputWorld,
@@ -128,7 +130,7 @@ void UploadFloatWorld(HostSuiteHandler& suites, FX_EffectWorld* world, FX_Effect
   const FX_IterateFloatSuite1* iterateSuite = suites.IterateFloatSuite1();
   const FX_Err err = iterateSuite->iterate(in_data, 0, world->height, world, nullptr, &target,
                                            CopyFloatPixelToBuffer, outputWorld);
-  if (err != FX_Err_NONE) throw err;
+  if (err != FX_Err_NONE) ThrowHostError(err);
   texture.SetRowLength(world->width);
   SubmitTexels(*world, GL_FLOAT, buffer.get());
 }
@@ -182,7 +184,7 @@ GLuint UploadInputTexture(HostSuiteHandler& suites, FX_PixelFormat pixelFormat,
       break;
     }
     default:
-      throw static_cast<FX_Err>(FX_Err_MISSING_SUITE);
+      ThrowHostError(FX_Err_MISSING_SUITE);
   }
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glBindTexture(GL_TEXTURE_2D, 0);
