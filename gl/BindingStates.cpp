@@ -53,6 +53,10 @@ class StatesLock {
     --writersWaiting_;
     writing_ = true;
   }
+  int WritersWaiting() {
+    std::lock_guard lock(mutex_);
+    return writersWaiting_;
+  }
   void Unlock() {
     std::lock_guard lock(mutex_);
     writing_ = false;
@@ -111,6 +115,8 @@ int ProvidedBindingContexts() {
 int BindingStateCapacity() { return StateAccess::s_maxpos + 1; }
 
 int CurrentBindingPosition() { return StateAccess::CurrentPosition(); }
+
+int BindingRegistrationsWaiting() { return GetStatesLock().WritersWaiting(); }
 
 void UseBindingContext(glbinding::ContextHandle context) {
   Registrations& registrations = GetRegistrations();

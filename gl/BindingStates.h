@@ -36,6 +36,10 @@ int BindingStateCapacity();
 // The position of the glbinding state the calling thread uses now.
 int CurrentBindingPosition();
 
+// How many threads wait to register a context with glbinding until no
+// thread is inside OpenGL any more.
+int BindingRegistrationsWaiting();
+
 // Points glbinding at the context on the calling thread, registering it
 // first when the module has not met it before: on the first registration
 // of this module copy, states are provided for ProvidedBindingContexts()

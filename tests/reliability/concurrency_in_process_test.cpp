@@ -1,9 +1,12 @@
 // The concurrency cases against the module's code linked into this test,
 // where the platform's counts see every context, window, class and device
 // context the effect makes; see ConcurrencyCases.h.
+#include <glbinding/Binding.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -114,6 +117,115 @@ TEST(BindingStates, GrowOnlyWhileNoThreadIsInsideOpenGl) {
   EXPECT_EQ(host.findings(), std::vector<std::string>{});
   proxy::Reset();
 }
+
+// glbinding shared with other code in the process, which both load the
+// same libglbinding: glbinding gives each new context the state after the
+// last one it registered, counting every registration in the process, and
+// grows every function's states when that one is past their end. One
+// thread of the module is held inside its GPU stage (at the host's
+// pixel-format query) while other code registers contexts straight through
+// glbinding's interface until the next new context takes a state past the
+// end. Then a context new to glbinding comes from the module: a render
+// thread's first frame, or the global set-up of a second copy of the
+// module. Its registration waits until the held thread has left OpenGL,
+// and then every command succeeds.
+struct Newcomer {
+  const char* name;
+  bool secondCopy;  // else: a new render thread of the same copy
+};
+
+class SharedBindingTest : public ::testing::TestWithParam<Newcomer> {};
+
+// Registers contexts with glbinding as other code in the process does,
+// until the next new one would take a state past the end of the states.
+void RegisterForeignContextsUntilTheStatesAreFull() {
+  static std::uintptr_t next = 0x0f0e1d2c00000000u;
+  do {
+    next += 0x10;
+    glbinding::Binding::initialize(static_cast<glbinding::ContextHandle>(next), true, false);
+  } while (FXGL::CurrentBindingPosition() < FXGL::BindingStateCapacity() - 1);
+}
+
+// Polls until `done` holds; false after two minutes (a safety net against a
+// hang only).
+template <typename Done>
+bool PollUntil(Done&& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+TEST_P(SharedBindingTest, StatesGrowOnlyWhileNoThreadOfAnyCopyIsInsideOpenGl) {
+  const fxhost::World input = fxhost::make_test_pattern(8, 8, fxhost::Depth::k8, 3);
+  const auto setUp = [](fxhost::Host& host) {
+    EXPECT_TRUE(host.global_setup().ok());
+    EXPECT_TRUE(host.params_setup().ok());
+    host.set_param("CPU Load", 0);
+    host.set_param("GPU Load", 1);
+  };
+  fxhost::Host host(proxy::Make(EntryPointFunc, SNOOZLE_MODULE_PATH));
+  setUp(host);
+  fxhost::World heldOutput(8, 8, fxhost::Depth::k8, 3);
+  ASSERT_TRUE(host.on_thread(0, [&] { return host.render_frame(input, heldOutput); }).ok());
+  std::optional<fxhost::Host> second;
+  if (GetParam().secondCopy) second.emplace(SNOOZLE_MODULE_PATH);
+
+  proxy::CloseGate(1);
+  std::optional<fxhost::FrameResult> held;
+  std::future<void> heldDone =
+      host.thread(0).post([&] { held = host.render_frame(input, heldOutput); });
+  const bool arrived = proxy::WaitAtGate(1);
+  if (!arrived) proxy::OpenGate();
+  ASSERT_TRUE(arrived) << "a thread inside its GPU stage";
+
+  RegisterForeignContextsUntilTheStatesAreFull();
+  const int capacity = FXGL::BindingStateCapacity();
+  std::atomic<bool> finished{false};
+  bool newcomerOk = false;
+  fxhost::World newcomerOutput(8, 8, fxhost::Depth::k8, 3);
+  std::future<void> newcomer = std::async(std::launch::async, [&] {
+    if (second) {
+      newcomerOk = second->global_setup().ok();
+    } else {
+      newcomerOk = host.on_thread(1, [&] { return host.render_frame(input, newcomerOutput); }).ok();
+    }
+    finished = true;
+  });
+  // Until the newcomer waits, or has grown the states, or is done.
+  const bool settled = PollUntil([&] {
+    return FXGL::BindingRegistrationsWaiting() > 0 || finished ||
+           FXGL::BindingStateCapacity() != capacity;
+  });
+  EXPECT_TRUE(settled);
+  EXPECT_EQ(FXGL::BindingStateCapacity(), capacity) << "grown while a thread was inside OpenGL";
+  EXPECT_FALSE(finished) << "the newcomer's registration waits for the held thread";
+
+  proxy::OpenGate();
+  heldDone.get();
+  newcomer.get();
+  ASSERT_TRUE(held.has_value());
+  EXPECT_TRUE(held->ok()) << held->failed_or_last().return_msg;
+  EXPECT_TRUE(newcomerOk);
+  EXPECT_GT(FXGL::BindingStateCapacity(), capacity) << "the newcomer's context needed room";
+  if (second) {
+    setUp(*second);
+    fxhost::World output(8, 8, fxhost::Depth::k8, 3);
+    EXPECT_TRUE(second->on_thread(0, [&] { return second->render_frame(input, output); }).ok());
+    EXPECT_TRUE(second->global_setdown().ok());
+    EXPECT_EQ(second->findings(), std::vector<std::string>{});
+  }
+  EXPECT_TRUE(host.global_setdown().ok());
+  EXPECT_EQ(host.findings(), std::vector<std::string>{});
+  proxy::Reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Newcomers, SharedBindingTest,
+                         ::testing::Values(Newcomer{"RenderThreadsFirstFrame", false},
+                                           Newcomer{"SecondModuleCopysSetUp", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A GPU stage whose context cannot be made current on its thread draws
 // nothing: its OpenGL calls would reach the host's context, current there.
