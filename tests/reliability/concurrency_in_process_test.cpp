@@ -225,7 +225,7 @@ TEST_P(SharedBindingTest, StatesGrowOnlyWhileNoThreadOfAnyCopyIsInsideOpenGl) {
 INSTANTIATE_TEST_SUITE_P(Newcomers, SharedBindingTest,
                          ::testing::Values(Newcomer{"RenderThreadsFirstFrame", false},
                                            Newcomer{"SecondModuleCopysSetUp", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // A GPU stage whose context cannot be made current on its thread draws
 // nothing: its OpenGL calls would reach the host's context, current there.
