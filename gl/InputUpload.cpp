@@ -120,6 +120,12 @@ bool RowsReadable(const FX_EffectWorld& world, std::int64_t pixelBytes) {
   ThrowHostError(FX_Err_BAD_CALLBACK_PARAM);
 }
 
+// Whether (x, y) is a pixel of the world: the staging buffer holds those
+// only, whatever area the host's iterate walks.
+bool InsideWorld(const FX_EffectWorld& world, std::int32_t x, std::int32_t y) {
+  return x >= 0 && y >= 0 && x < world.width && y < world.height;
+}
+
 void UploadFloatWorld(HostSuiteHandler& suites, FX_EffectWorld* world, FX_EffectWorld* outputWorld,
                       FX_InData* in_data, PendingTexture& texture) {
   // 64-bit count: a size that cannot be allocated fails the allocation.
@@ -194,6 +200,9 @@ GLuint UploadInputTexture(HostSuiteHandler& suites, FX_PixelFormat pixelFormat,
 FX_Err CopyFloatPixelToBuffer(void* refcon, std::int32_t x, std::int32_t y, FX_PixelFloat* inPixel,
                               FX_PixelFloat* /*outPixel*/) {
   const auto* target = static_cast<const FloatCopyTarget*>(refcon);
+  if (!InsideWorld(*target->world, x, y)) {
+    return FX_Err_BAD_CALLBACK_PARAM;
+  }
   const std::int64_t index = static_cast<std::int64_t>(y) * target->world->width + x;
   target->buffer[index] = *inPixel;
   return FX_Err_NONE;
@@ -202,6 +211,9 @@ FX_Err CopyFloatPixelToBuffer(void* refcon, std::int32_t x, std::int32_t y, FX_P
 FX_Err CopyBufferToFloatPixel(void* refcon, std::int32_t x, std::int32_t y,
                               FX_PixelFloat* /*inPixel*/, FX_PixelFloat* outPixel) {
   const auto* target = static_cast<const FloatCopyTarget*>(refcon);
+  if (!InsideWorld(*target->world, x, y)) {
+    return FX_Err_BAD_CALLBACK_PARAM;
+  }
   const std::int64_t index = static_cast<std::int64_t>(y) * target->world->width + x;
   *outPixel = target->buffer[index];
   return FX_Err_NONE;
