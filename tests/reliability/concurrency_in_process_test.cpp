@@ -2,14 +2,19 @@
 // where the platform's counts see every context, window, class and device
 // context the effect makes; see ConcurrencyCases.h.
 #include <glbinding/Binding.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <optional>
+#include <ostream>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -125,16 +130,40 @@ TEST(BindingStates, GrowOnlyWhileNoThreadIsInsideOpenGl) {
 // thread of the module is held inside its GPU stage (at the host's
 // pixel-format query) while other code registers contexts straight through
 // glbinding's interface until the next new context takes a state past the
-// end. Then a context new to glbinding comes from the module: a render
-// thread's first frame, or the global set-up of a second copy of the
-// module. Its registration waits until the held thread has left OpenGL,
-// and then every command succeeds.
+// end. Then a context comes that the module has not met: a render thread's
+// first frame, a context opened on a new thread, or the global set-up of a
+// second copy of the module (a copy of the module file under another
+// name). glbinding's states do not grow while the held thread is inside
+// OpenGL: a newcomer takes a state the module registered earlier, and when
+// the module's contexts hold every one of those (the cases "NoStateFree"),
+// it waits until the held thread has left OpenGL before glbinding grows
+// its states for more. Then every command succeeds.
+enum class NewcomerKind { kRenderThread, kContextOnANewThread, kSecondCopy };
+
 struct Newcomer {
   const char* name;
-  bool secondCopy;  // else: a new render thread of the same copy
+  NewcomerKind kind;
+  bool statesUsedUp;  // every state the module registered is held first
 };
 
+void PrintTo(const Newcomer& newcomer, std::ostream* out) { *out << newcomer.name; }
+
 class SharedBindingTest : public ::testing::TestWithParam<Newcomer> {};
+
+// A context handle that neither the module nor glbinding has met.
+glbinding::ContextHandle NewStandInContext() {
+  static std::uintptr_t next = 0x57a7e00000000000u;
+  next += 0x10;
+  return static_cast<glbinding::ContextHandle>(next);
+}
+
+// Opens stand-in contexts through the module's own registration until the
+// last state it registered is held.
+void UseUpTheModulesStates() {
+  do {
+    FXGL::UseBindingContext(NewStandInContext());
+  } while (FXGL::CurrentBindingPosition() < FXGL::BindingStateCapacity() - 1);
+}
 
 // Registers contexts with glbinding as other code in the process does,
 // until the next new one would take a state past the end of the states.
@@ -158,7 +187,32 @@ bool PollUntil(Done&& done) {
   return true;
 }
 
+// The module file copied under a name of its own, which the dynamic loader
+// loads as a copy of its own; removed at the end (the copy stays mapped).
+class ModuleFileCopy {
+ public:
+  ModuleFileCopy() {
+    static int copies = 0;
+    path_ = std::filesystem::temp_directory_path() /
+            ("RurozeraSnoozleCopy-" + std::to_string(getpid()) + "-" + std::to_string(++copies) +
+             ".fxm");
+    std::filesystem::copy_file(SNOOZLE_MODULE_PATH, path_,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  ~ModuleFileCopy() {
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+  }
+  ModuleFileCopy(const ModuleFileCopy&) = delete;
+  ModuleFileCopy& operator=(const ModuleFileCopy&) = delete;
+  std::string path() const { return path_.string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
 TEST_P(SharedBindingTest, StatesGrowOnlyWhileNoThreadOfAnyCopyIsInsideOpenGl) {
+  const Newcomer& newcomer = GetParam();
   const fxhost::World input = fxhost::make_test_pattern(8, 8, fxhost::Depth::k8, 3);
   const auto setUp = [](fxhost::Host& host) {
     EXPECT_TRUE(host.global_setup().ok());
@@ -170,8 +224,10 @@ TEST_P(SharedBindingTest, StatesGrowOnlyWhileNoThreadOfAnyCopyIsInsideOpenGl) {
   setUp(host);
   fxhost::World heldOutput(8, 8, fxhost::Depth::k8, 3);
   ASSERT_TRUE(host.on_thread(0, [&] { return host.render_frame(input, heldOutput); }).ok());
+  const ModuleFileCopy file;
   std::optional<fxhost::Host> second;
-  if (GetParam().secondCopy) second.emplace(SNOOZLE_MODULE_PATH);
+  if (newcomer.kind == NewcomerKind::kSecondCopy) second.emplace(file.path());
+  if (newcomer.statesUsedUp) UseUpTheModulesStates();
 
   proxy::CloseGate(1);
   std::optional<fxhost::FrameResult> held;
@@ -186,11 +242,19 @@ TEST_P(SharedBindingTest, StatesGrowOnlyWhileNoThreadOfAnyCopyIsInsideOpenGl) {
   std::atomic<bool> finished{false};
   bool newcomerOk = false;
   fxhost::World newcomerOutput(8, 8, fxhost::Depth::k8, 3);
-  std::future<void> newcomer = std::async(std::launch::async, [&] {
-    if (second) {
-      newcomerOk = second->global_setup().ok();
-    } else {
-      newcomerOk = host.on_thread(1, [&] { return host.render_frame(input, newcomerOutput); }).ok();
+  std::future<void> arriving = std::async(std::launch::async, [&] {
+    switch (newcomer.kind) {
+      case NewcomerKind::kRenderThread:
+        newcomerOk =
+            host.on_thread(1, [&] { return host.render_frame(input, newcomerOutput); }).ok();
+        break;
+      case NewcomerKind::kContextOnANewThread:
+        FXGL::UseBindingContext(NewStandInContext());
+        newcomerOk = true;
+        break;
+      case NewcomerKind::kSecondCopy:
+        newcomerOk = second->global_setup().ok();
+        break;
     }
     finished = true;
   });
@@ -201,15 +265,20 @@ TEST_P(SharedBindingTest, StatesGrowOnlyWhileNoThreadOfAnyCopyIsInsideOpenGl) {
   });
   EXPECT_TRUE(settled);
   EXPECT_EQ(FXGL::BindingStateCapacity(), capacity) << "grown while a thread was inside OpenGL";
-  EXPECT_FALSE(finished) << "the newcomer's registration waits for the held thread";
+  const bool waited = !finished;
+  if (newcomer.statesUsedUp) {
+    EXPECT_TRUE(waited) << "no state free: the newcomer waits for the held thread";
+  }
 
   proxy::OpenGate();
   heldDone.get();
-  newcomer.get();
+  arriving.get();
   ASSERT_TRUE(held.has_value());
   EXPECT_TRUE(held->ok()) << held->failed_or_last().return_msg;
   EXPECT_TRUE(newcomerOk);
-  EXPECT_GT(FXGL::BindingStateCapacity(), capacity) << "the newcomer's context needed room";
+  if (waited) {
+    EXPECT_GT(FXGL::BindingStateCapacity(), capacity) << "the newcomer's context needed room";
+  }
   if (second) {
     setUp(*second);
     fxhost::World output(8, 8, fxhost::Depth::k8, 3);
@@ -222,10 +291,14 @@ TEST_P(SharedBindingTest, StatesGrowOnlyWhileNoThreadOfAnyCopyIsInsideOpenGl) {
   proxy::Reset();
 }
 
-INSTANTIATE_TEST_SUITE_P(Newcomers, SharedBindingTest,
-                         ::testing::Values(Newcomer{"RenderThreadsFirstFrame", false},
-                                           Newcomer{"SecondModuleCopysSetUp", true}),
-                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Newcomers, SharedBindingTest,
+    ::testing::Values(
+        Newcomer{"RenderThreadsFirstFrame", NewcomerKind::kRenderThread, false},
+        Newcomer{"ContextOnANewThreadNoStateFree", NewcomerKind::kContextOnANewThread, true},
+        Newcomer{"SecondModuleCopysSetUp", NewcomerKind::kSecondCopy, false},
+        Newcomer{"SecondModuleCopysSetUpNoStateFree", NewcomerKind::kSecondCopy, true}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // A GPU stage whose context cannot be made current on its thread draws
 // nothing: its OpenGL calls would reach the host's context, current there.
