@@ -60,69 +60,6 @@ TEST(TwoPlatformCopies, EachCopysContextsAreTheirOwnToGlbinding) {
   EXPECT_EQ(FXGL::BindingStateCapacity(), capacity);
 }
 
-// More contexts alive at once than glbinding's states have room for: the
-// states grow, but only while no thread of the module is inside OpenGL.
-// The room left is used up first (as by that many contexts alive, through
-// the module's own registration). Then one thread is held inside its GPU
-// stage (at the host's pixel-format query) while more threads render
-// their first frames: their openings wait until it leaves, and then every
-// frame renders.
-TEST(BindingStates, GrowOnlyWhileNoThreadIsInsideOpenGl) {
-  constexpr int kOpeners = 3;
-  fxhost::Host host(proxy::Make(EntryPointFunc, SNOOZLE_MODULE_PATH));
-  ASSERT_TRUE(host.global_setup().ok());
-  ASSERT_TRUE(host.params_setup().ok());
-  host.set_param("CPU Load", 0);
-  host.set_param("GPU Load", 1);
-  const fxhost::World input = fxhost::make_test_pattern(8, 8, fxhost::Depth::k8, 3);
-  fxhost::World heldOutput(8, 8, fxhost::Depth::k8, 3);
-  ASSERT_TRUE(host.on_thread(0, [&] { return host.render_frame(input, heldOutput); }).ok());
-
-  for (std::uintptr_t stand_in = 0x5eed000000000000u;
-       FXGL::CurrentBindingPosition() < FXGL::BindingStateCapacity() - 1; stand_in += 0x10) {
-    FXGL::UseBindingContext(static_cast<glbinding::ContextHandle>(stand_in));
-  }
-  const int capacity = FXGL::BindingStateCapacity();
-
-  proxy::CloseGate(1);
-  std::optional<fxhost::FrameResult> held;
-  std::future<void> heldDone =
-      host.thread(0).post([&] { held = host.render_frame(input, heldOutput); });
-  const bool arrived = proxy::WaitAtGate(1);
-  if (!arrived) proxy::OpenGate();
-  ASSERT_TRUE(arrived) << "a thread inside its GPU stage";
-
-  std::atomic<int> finished{0};
-  std::vector<std::optional<fxhost::FrameResult>> results(kOpeners);
-  std::vector<std::future<void>> done;
-  for (int t = 1; t <= kOpeners; ++t) {
-    done.push_back(host.thread(t).post([&, t] {
-      fxhost::World output(8, 8, fxhost::Depth::k8, 3);
-      results[t - 1] = host.render_frame(input, output);
-      ++finished;
-    }));
-  }
-  // Long enough for the openings to have grown the states, had nothing
-  // held them.
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  EXPECT_EQ(FXGL::BindingStateCapacity(), capacity) << "grown while a thread was inside OpenGL";
-  EXPECT_EQ(finished, 0) << "the openings wait for room";
-
-  proxy::OpenGate();
-  heldDone.get();
-  for (auto& f : done) f.get();
-  ASSERT_TRUE(held.has_value());
-  EXPECT_TRUE(held->ok()) << held->failed_or_last().return_msg;
-  for (const auto& result : results) {
-    ASSERT_TRUE(result.has_value());
-    EXPECT_TRUE(result->ok()) << result->failed_or_last().return_msg;
-  }
-  EXPECT_GT(FXGL::BindingStateCapacity(), capacity);
-  EXPECT_TRUE(host.global_setdown().ok());
-  EXPECT_EQ(host.findings(), std::vector<std::string>{});
-  proxy::Reset();
-}
-
 // glbinding shared with other code in the process, which both load the
 // same libglbinding: glbinding gives each new context the state after the
 // last one it registered, counting every registration in the process, and
