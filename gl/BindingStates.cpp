@@ -112,9 +112,10 @@ class StatesLock {
 // registers only in the exclusive hold, and ahead of need: a batch of
 // stand-in handles ("slots") at a time, whose states a context new to a
 // copy then takes without registering anything. The slots' handles are
-// fixed for one loaded libglbinding (an address range inside it, which no
-// context of anyone else can have), so a block made again after every copy
-// had unloaded finds its slots registered already and reuses their states.
+// fixed for one loaded libglbinding (an address range inside its code,
+// which no context of anyone else can have), so a block made again after
+// every copy had unloaded finds its slots registered already and reuses
+// their states.
 //
 // The name carries the block's layout version: a copy whose block differs
 // has another name, other slots and a lock of its own.
@@ -203,7 +204,8 @@ class SharedStates {
     auto block = std::make_unique<SharedStatesBlock>();
     std::memcpy(block->name, kRendezvousName, sizeof(kRendezvousName));
     block->copies.store(1);
-    block->slotBase = reinterpret_cast<std::uintptr_t>(&StateAccess::s_maxpos) +
+    // Addresses inside glbinding's code, the same for every copy.
+    block->slotBase = reinterpret_cast<std::uintptr_t>(&glbinding::Binding::resolveFunctions) +
                       static_cast<std::uintptr_t>(kLayoutVersion) * kSlots;
     auto entry = std::make_unique<glbinding::AbstractFunction>(block->name);
     // glbinding sizes every function's states alike and reaches them by
