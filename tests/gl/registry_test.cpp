@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <future>
+#include <memory>
 #include <new>
 #include <thread>
 
@@ -99,12 +100,13 @@ TEST_F(RegistryTest, ThreadKeepsItsSlotAcrossAClearing) {
   std::promise<void> firstDone;
   const std::int32_t next = gThreadSlotCounter.load();
   std::thread renderer([&] {
-    const auto before = AcquireThreadRenderData().get();
+    // Watched, not compared by address: a new record may take a freed one's.
+    const std::weak_ptr<FXGL_EffectRenderData> before = AcquireThreadRenderData();
     firstDone.set_value();
     cleared.get_future().wait();
     auto after = AcquireThreadRenderData();
     EXPECT_EQ(Slot(), next);
-    EXPECT_NE(after.get(), before);
+    EXPECT_TRUE(before.expired()) << "the cleared record is gone";
     EXPECT_EQ(gRenderDataMap.at(next), after);
   });
   firstDone.get_future().wait();
