@@ -2,6 +2,7 @@
 // makes sure no exception ever reaches the host.
 #include "FX_Interface.h"
 #include "Handlers.h"
+#include "HostErrorCode.h"
 
 namespace {
 
@@ -98,15 +99,10 @@ FX_Err Dispatch(FX_Cmd cmd, FX_InData* in_data, FX_OutData* out_data, FX_ParamDe
 extern "C" __attribute__((visibility("default"))) FX_Err EntryPointFunc(
     FX_Cmd cmd, FX_InData* in_data, FX_OutData* out_data, FX_ParamDef* params[],
     FX_EffectWorld* output, void* extra) {
+  // Handlers map their own failures; this is the last guard before the
+  // host, whose interface carries only the returned code.
   FX_Err result = FX_Err_NONE;
-  try {
-    result = Dispatch(cmd, in_data, out_data, params, output, extra);
-  } catch (const FX_Err& err) {
-    result = err;
-  } catch (...) {
-    // Handlers map their own failures; this is the last guard before the
-    // host, whose interface carries only the returned code.
-    result = FX_Err_OUT_OF_MEMORY;
-  }
+  KeepFirstError(
+      result, [&]() -> FX_Err { return Dispatch(cmd, in_data, out_data, params, output, extra); });
   return result;
 }

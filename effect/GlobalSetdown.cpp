@@ -4,12 +4,13 @@
 
 #include "GL_base.h"
 #include "Handlers.h"
+#include "HostErrorCode.h"
 #include "ModuleFolder.h"
 #include "SequenceData.h"
 
 FX_Err GlobalSetdown(FX_InData* in_data, FX_OutData* out_data, FX_ParamDef**, FX_EffectWorld*) {
   FX_Err err = FX_Err_NONE;
-  try {
+  KeepFirstError(err, [&]() -> FX_Err {
     FXGL::CurrentContextGuard guard;
     {
       // A render data still held by a rendering thread dies there instead.
@@ -20,11 +21,7 @@ FX_Err GlobalSetdown(FX_InData* in_data, FX_OutData* out_data, FX_ParamDef**, FX
     FXGL::FXGL_ExchangeCommonData(nullptr);
     FXGL::FXGL_ReleasePendingWindows();
     gModuleFolder.clear();
-    err = DisposeSequenceData(in_data, out_data);
-  } catch (const FX_Err& thrown) {
-    err = thrown;
-  } catch (...) {
-    err = FX_Err_OUT_OF_MEMORY;
-  }
+    return DisposeSequenceData(in_data, out_data);
+  });
   return err;
 }

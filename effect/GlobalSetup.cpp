@@ -5,6 +5,7 @@
 
 #include "GL_base.h"
 #include "Handlers.h"
+#include "HostErrorCode.h"
 #include "ModuleFolder.h"
 #include "SuiteHandler.h"
 
@@ -17,7 +18,7 @@ FX_Err GlobalSetup(FX_InData* in_data, FX_OutData* out_data, FX_ParamDef**, FX_E
   out_data->my_version = 0x80001;
   out_data->out_flags = 0x6000004;
   out_data->out_flags2 = 0x1400;
-  try {
+  KeepFirstError(err, [&] {
     // Gives the thread its previous context back on every way out.
     FXGL::CurrentContextGuard guard;
     HostSuiteHandler suites(in_data->basic_suiteP);
@@ -39,10 +40,6 @@ FX_Err GlobalSetup(FX_InData* in_data, FX_OutData* out_data, FX_ParamDef**, FX_E
     }
     FXGL::FXGL_ExchangeCommonData(std::move(common));
     gModuleFolder = ModuleFolderPath(in_data);
-  } catch (const FX_Err& thrown) {
-    err = thrown;
-  } catch (...) {
-    err = FX_Err_OUT_OF_MEMORY;
-  }
+  });
   return err;
 }

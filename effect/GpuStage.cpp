@@ -6,6 +6,7 @@
 
 #include "BindingStates.h"
 #include "GL_base.h"
+#include "HostErrorCode.h"
 #include "InputUpload.h"
 #include "ModuleFolder.h"
 #include "Passes.h"
@@ -51,7 +52,7 @@ void OpenThreadContext(FX_InData* in_data, FX_OutData* out_data,
     if (in_data->utils != nullptr && in_data->utils->ansi.sprintf != nullptr) {
       in_data->utils->ansi.sprintf(out_data->return_msg, "%s", kNoCommonContextMessage);
     }
-    throw static_cast<FX_Err>(FX_Err_OUT_OF_MEMORY);
+    ThrowHostError(FX_Err_OUT_OF_MEMORY);
   }
   FXGL::FXGL_OpenContext(&renderData, common.get());
   renderData.contextReady = true;
@@ -125,7 +126,7 @@ void RunGpuStage(FX_InData* in_data, FX_OutData* out_data, FX_EffectWorld* input
   }
 
   if (const FX_Err err = worldSuite->FX_GetPixelFormat(input, &pixelFormat); err != FX_Err_NONE) {
-    throw err;
+    ThrowHostError(err);
   }
   std::uint64_t bytesPerPixel = 0;
   GLenum glType = GL_NONE;

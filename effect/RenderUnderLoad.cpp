@@ -4,6 +4,7 @@
 
 #include "BusyLoop.h"
 #include "GpuStage.h"
+#include "HostErrorCode.h"
 #include "LoadArithmetic.h"
 #include "LoadBlock.h"
 #include "ParamIndices.h"
@@ -39,13 +40,9 @@ FX_Err RenderUnderLoad(FX_InData* in_data, FX_EffectWorld* input, FX_ParamDef* p
     // A frame without pixels has nothing to upload or draw: the stage makes
     // only its preparation for it.
     const bool hasPixels = input->width > 0 && input->height > 0;
-    try {
+    KeepFirstError(err, [&] {
       RunGpuStage(in_data, out_data, input, output, hasPixels ? load.gpuLoad : 0, suites);
-    } catch (const FX_Err& thrown) {
-      err = thrown;
-    } catch (...) {
-      err = FX_Err_OUT_OF_MEMORY;
-    }
+    });
   }
 
   if (err == FX_Err_NONE) {

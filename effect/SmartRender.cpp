@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "Handlers.h"
+#include "HostErrorCode.h"
 #include "ParamIndices.h"
 #include "RectUtils.h"
 #include "RenderUnderLoad.h"
@@ -59,10 +60,9 @@ FX_Err SmartRender(FX_InData* in_data, FX_OutData* out_data, FX_SmartRenderExtra
   }
 
   for (std::int32_t i = 0; i < PARAM_COUNT; ++i) {
-    const FX_Err checkin = in_data->inter.checkin_param(in_data->effect_ref, params[i]);
-    if (err == FX_Err_NONE) {
-      err = checkin;
-    }
+    KeepFirstError(err, [&]() -> FX_Err {
+      return in_data->inter.checkin_param(in_data->effect_ref, params[i]);
+    });
   }
   return err;
 }

@@ -4,11 +4,17 @@
 #include <glbinding/Binding.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
 #include <mutex>
-#include <set>
 #include <thread>
+#include <type_traits>
+#include <vector>
 
 #include "GL_base.h"
 
@@ -30,6 +36,16 @@ struct StateAccess : glbinding::AbstractFunction {
     const State& current = (function.*stateOf)();
     return static_cast<int>(&current - (function.*(&StateAccess::m_states)).data());
   }
+
+  // Gives a function made here as many states as glbinding's own have.
+  static void MatchStates(glbinding::AbstractFunction& function) {
+    (function.*(&StateAccess::m_states)).resize(static_cast<std::size_t>(s_maxpos + 1));
+  }
+};
+
+// Reaches glbinding's list of functions registered besides its own.
+struct FunctionLists : glbinding::Binding {
+  using glbinding::Binding::s_additionalFunctions;
 };
 
 // Shared by the threads inside OpenGL, exclusive for growth. A thread
@@ -58,6 +74,10 @@ class StatesLock {
     writing_ = false;
     changed_.notify_all();
   }
+  int WritersWaiting() {
+    std::lock_guard lock(mutex_);
+    return writersWaiting_;
+  }
 
  private:
   std::mutex mutex_;
@@ -67,38 +87,186 @@ class StatesLock {
   bool writing_ = false;
 };
 
-// The module's registrations with glbinding.
+// What every copy of the module in the process shares: the states lock,
+// and the glbinding states registered for the copies' contexts. Two copies
+// (two module files built on this code, or one file loaded twice under two
+// names) call OpenGL through the states of the one libglbinding they both
+// load, so they must hold one lock between them. They meet in glbinding
+// itself, the one thing they share: the first copy loaded registers a
+// function of its own with glbinding (Binding::registerAdditionalFunction,
+// which any user of glbinding may call), named by kRendezvousName and
+// pointing at this block by its name; every later copy finds it by that
+// name in glbinding's list. Nothing else is needed: no file, no
+// environment, no symbol of one copy seen by the other. The function is a
+// plain glbinding::AbstractFunction, whose code is glbinding's, so the
+// entry stays sound whichever copy made it unloads first; the last copy to
+// unload takes it out and frees the block. Copies join and leave while
+// they are loaded and unloaded, which the dynamic loader does one at a
+// time.
+//
+// glbinding gives a new context the state after the last context it
+// registered, by a count it keeps to itself and that every registration in
+// the process moves (other code's, another copy's), and grows every
+// function's states when that one is past their end: nothing glbinding
+// shows beforehand tells whether a registration grows them. So the module
+// registers only in the exclusive hold, and ahead of need: a batch of
+// stand-in handles ("slots") at a time, whose states a context new to a
+// copy then takes without registering anything. The slots' handles are
+// fixed for one loaded libglbinding (an address range inside its code,
+// which no context of anyone else can have), so a block made again after
+// every copy had unloaded finds its slots registered already and reuses
+// their states.
+//
+// The name carries the block's layout version: a copy whose block differs
+// has another name, other slots and a lock of its own.
+constexpr char kRendezvousName[] = "RurozeraSnoozle binding states lock, layout 1";
+constexpr int kLayoutVersion = 1;
+constexpr int kSlots = 4096;
+
+struct SharedStatesBlock {
+  char name[sizeof(kRendezvousName)];  // first: the entry's name leads to the block
+  std::atomic<int> copies;
+  StatesLock lock;
+  glbinding::AbstractFunction* entry;
+  std::uintptr_t slotBase;  // the handle of slot 0
+  std::mutex slotsMutex;    // guards what follows
+  int slotsRegistered;      // slots [0, slotsRegistered) have a state
+  bool slotTaken[kSlots];   // by a context of some copy
+};
+static_assert(std::is_standard_layout_v<SharedStatesBlock>);
+
+glbinding::ContextHandle SlotHandle(const SharedStatesBlock& block, int slot) {
+  return static_cast<glbinding::ContextHandle>(block.slotBase + static_cast<std::uintptr_t>(slot));
+}
+
+// Takes a registered slot no context holds; -1 when there is none. The
+// slots' lock is held.
+int TakeFreeSlot(SharedStatesBlock& block) {
+  for (int slot = 0; slot < block.slotsRegistered; ++slot) {
+    if (!block.slotTaken[slot]) {
+      block.slotTaken[slot] = true;
+      return slot;
+    }
+  }
+  return -1;
+}
+
+// Registers the next batch of slots with glbinding, with room for all of
+// them in its states; the exclusive hold and the slots' lock are held.
+// Throws FXGL_Fault when every slot is registered.
+void RegisterSlots(SharedStatesBlock& block) {
+  const int count = std::min(ProvidedBindingContexts(), kSlots - block.slotsRegistered);
+  if (count <= 0) {
+    FXGL_RaiseFault(FaultResourceCreate);
+  }
+  const int first = block.slotsRegistered;
+  // The first one's position is glbinding's count of contexts: the states
+  // grow once, for the whole batch.
+  glbinding::Binding::initialize(SlotHandle(block, first), true, false);
+  glbinding::Binding::useContext(SlotHandle(block, first));
+  StateAccess::provideState(StateAccess::CurrentPosition() + count - 1);
+  for (int slot = first + 1; slot < first + count; ++slot) {
+    glbinding::Binding::initialize(SlotHandle(block, slot), false, false);
+  }
+  block.slotsRegistered = first + count;
+}
+
+// This copy's share of the block, from load to unload. Should the shared
+// block not be made (no memory at load), the copy keeps one of its own,
+// whose slots are handles inside it.
+class SharedStates {
+ public:
+  SharedStates() {
+    try {
+      shared_ = Join();
+    } catch (...) {
+      own_.slotBase = reinterpret_cast<std::uintptr_t>(&own_);
+      shared_ = &own_;
+    }
+  }
+  ~SharedStates() {
+    if (shared_ != &own_) Leave(shared_);
+  }
+  SharedStates(const SharedStates&) = delete;
+  SharedStates& operator=(const SharedStates&) = delete;
+
+  SharedStatesBlock& Get() { return *shared_; }
+
+ private:
+  static SharedStatesBlock* Join() {
+    for (glbinding::AbstractFunction* function : glbinding::Binding::additionalFunctions()) {
+      if (std::strcmp(function->name(), kRendezvousName) == 0) {
+        auto* block = reinterpret_cast<SharedStatesBlock*>(const_cast<char*>(function->name()));
+        block->copies.fetch_add(1);
+        return block;
+      }
+    }
+    auto block = std::make_unique<SharedStatesBlock>();
+    std::memcpy(block->name, kRendezvousName, sizeof(kRendezvousName));
+    block->copies.store(1);
+    // Addresses inside glbinding's code, the same for every copy.
+    block->slotBase = reinterpret_cast<std::uintptr_t>(&glbinding::Binding::resolveFunctions) +
+                      static_cast<std::uintptr_t>(kLayoutVersion) * kSlots;
+    auto entry = std::make_unique<glbinding::AbstractFunction>(block->name);
+    // glbinding sizes every function's states alike and reaches them by
+    // the calling thread's position.
+    StateAccess::MatchStates(*entry);
+    glbinding::Binding::registerAdditionalFunction(entry.get());
+    block->entry = entry.release();
+    return block.release();
+  }
+
+  static void Leave(SharedStatesBlock* block) {
+    if (block->copies.fetch_sub(1) != 1) return;
+    std::vector<glbinding::AbstractFunction*>& functions = FunctionLists::s_additionalFunctions;
+    functions.erase(std::remove(functions.begin(), functions.end(), block->entry), functions.end());
+    delete block->entry;
+    delete block;
+  }
+
+  SharedStatesBlock* shared_ = nullptr;
+  SharedStatesBlock own_{};
+};
+
+// This copy's contexts and the slots they hold, given back at unload.
 struct Registrations {
-  std::mutex mutex;  // one registration or switch at a time
-  std::set<glbinding::ContextHandle> known;
-  bool provided = false;
-  // The state glbinding gives the next new context: one past the last one
-  // it gave this module.
-  int nextPosition = 0;
+  explicit Registrations(SharedStatesBlock& block) : shared(block) {}
+  ~Registrations() {
+    std::lock_guard lock(shared.slotsMutex);
+    for (const auto& [context, slot] : known) shared.slotTaken[slot] = false;
+  }
+  Registrations(const Registrations&) = delete;
+  Registrations& operator=(const Registrations&) = delete;
+
+  SharedStatesBlock& shared;
+  std::mutex mutex;  // guards known
+  std::map<glbinding::ContextHandle, int> known;
 };
 
 // Made before, and so destroyed after, the registry and the common data,
 // whose records switch contexts as they are destroyed at unload.
-__attribute__((init_priority(102))) StatesLock gStatesLock;
-__attribute__((init_priority(102))) Registrations gRegistrations;
+__attribute__((init_priority(102))) SharedStates gStatesLock;
+__attribute__((init_priority(102))) Registrations gRegistrations(gStatesLock.Get());
 
-StatesLock& GetStatesLock() { return gStatesLock; }
+StatesLock& GetStatesLock() { return gStatesLock.Get().lock; }
 
 Registrations& GetRegistrations() { return gRegistrations; }
 
 // How deep the calling thread is in BindingUseScopes.
 thread_local constinit int tUseDepth = 0;
 
-// Registers a context glbinding may not know and makes it the calling
-// thread's; the registration lock is held.
-void Register(Registrations& registrations, glbinding::ContextHandle context) {
-  glbinding::Binding::initialize(context, true, false);
-  // initialize returns early for a handle glbinding already knows, without
-  // taking it as the thread's current context: take it explicitly.
-  glbinding::Binding::useContext(context);
-  registrations.known.insert(context);
-  registrations.nextPosition =
-      std::max(registrations.nextPosition, StateAccess::CurrentPosition() + 1);
+// Gives the context a free registered slot, if there is one, and makes it
+// the calling thread's; the registrations' lock is held.
+bool TakeSlot(Registrations& registrations, glbinding::ContextHandle context) {
+  int slot = -1;
+  {
+    std::lock_guard lock(registrations.shared.slotsMutex);
+    slot = TakeFreeSlot(registrations.shared);
+  }
+  if (slot < 0) return false;
+  registrations.known.emplace(context, slot);
+  glbinding::Binding::useContext(SlotHandle(registrations.shared, slot));
+  return true;
 }
 
 }  // namespace
@@ -112,21 +280,22 @@ int BindingStateCapacity() { return StateAccess::s_maxpos + 1; }
 
 int CurrentBindingPosition() { return StateAccess::CurrentPosition(); }
 
+int BindingRegistrationsWaiting() { return GetStatesLock().WritersWaiting(); }
+
 void UseBindingContext(glbinding::ContextHandle context) {
   Registrations& registrations = GetRegistrations();
   {
     std::lock_guard lock(registrations.mutex);
-    if (registrations.known.count(context) != 0) {
-      glbinding::Binding::useContext(context);
+    if (const auto known = registrations.known.find(context); known != registrations.known.end()) {
+      glbinding::Binding::useContext(SlotHandle(registrations.shared, known->second));
       return;
     }
-    if (registrations.provided && registrations.nextPosition < BindingStateCapacity()) {
-      Register(registrations, context);
+    if (TakeSlot(registrations, context)) {
       return;
     }
   }
-  // The states grow for this context: not while this thread itself is
-  // inside OpenGL, which would wait for itself.
+  // No registered slot is free: register more, in the exclusive hold; not
+  // while this thread itself is inside OpenGL, which would wait for itself.
   if (tUseDepth > 0) {
     FXGL_RaiseFault(FaultResourceCreate);
   }
@@ -134,18 +303,15 @@ void UseBindingContext(glbinding::ContextHandle context) {
   states.Lock();
   try {
     std::lock_guard lock(registrations.mutex);
-    if (!registrations.provided) {
-      // A second copy of the module finds them provided already and leaves
-      // them.
-      if (BindingStateCapacity() < ProvidedBindingContexts()) {
-        StateAccess::provideState(ProvidedBindingContexts() - 1);
+    if (registrations.known.count(context) == 0 && !TakeSlot(registrations, context)) {
+      {
+        std::lock_guard slotsLock(registrations.shared.slotsMutex);
+        RegisterSlots(registrations.shared);
       }
-      registrations.provided = true;
+      TakeSlot(registrations, context);
     }
-    if (registrations.nextPosition >= BindingStateCapacity()) {
-      StateAccess::provideState(std::max(registrations.nextPosition, 2 * BindingStateCapacity()));
-    }
-    Register(registrations, context);
+    glbinding::Binding::useContext(
+        SlotHandle(registrations.shared, registrations.known.at(context)));
   } catch (...) {
     states.Unlock();
     throw;

@@ -2,31 +2,30 @@
 // from many threads.
 //
 // glbinding keeps, for every OpenGL function, one state per context it has
-// been told about, in a vector it grows when it meets a context beyond the
-// vector's end. Growing moves every state and frees the old ones, so it
-// must never happen while a thread calls OpenGL through them; and glbinding
-// does not serialise its own registration of new contexts, so two threads
-// registering at once can be given one state between them. Hence:
-//  - every registration and context switch of the module goes through
-//    UseBindingContext, one at a time;
+// been told about, in a vector it grows when a new context's state would be
+// past the vector's end. Growing moves every state and frees the old ones,
+// so it must never happen while a thread calls OpenGL through them; and
+// glbinding gives a new context the state after the last one any code in
+// the process registered, by a count it does not show. Hence:
 //  - a thread of the module calls OpenGL only inside a BindingUseScope;
-//  - states grow only inside an exclusive hold, while no thread of the
-//    module is inside a BindingUseScope. They are provided up front for
-//    more contexts than a process usually has alive at once (the platform
-//    hands a deleted context's handle out again), so this is rare: only
-//    when more contexts are alive at once than ever before and past that
-//    number, and then the registering thread waits for the frames in
-//    flight to leave OpenGL.
-// Contexts that code outside this module registers with the same glbinding
-// are seen only at the module's next registration.
+//  - the module registers with glbinding only inside an exclusive hold,
+//    while no thread of any copy of the module in the process is inside a
+//    BindingUseScope: copies share one lock, found through glbinding;
+//  - it registers ahead of need, a batch of stand-in handles at a time,
+//    and a context new to the module takes the state of a free one: only
+//    when the module's contexts hold them all does a new context wait for
+//    the frames in flight to leave OpenGL (the platform hands a deleted
+//    context's handle out again, so this is rare).
+// Code outside the module that registers contexts with the same glbinding
+// grows the states in its own time; see the README.
 #pragma once
 
 #include <glbinding/ContextHandle.h>
 
 namespace FXGL {
 
-// Contexts alive at once that glbinding can take without growing its
-// states: at least 64, and twice the hardware threads and then some.
+// The states the module registers with glbinding at a time: at least 64,
+// and twice the hardware threads and then some.
 int ProvidedBindingContexts();
 
 // How many contexts glbinding's states have room for now, whoever provided
@@ -36,14 +35,17 @@ int BindingStateCapacity();
 // The position of the glbinding state the calling thread uses now.
 int CurrentBindingPosition();
 
-// Points glbinding at the context on the calling thread, registering it
-// first when the module has not met it before: on the first registration
-// of this module copy, states are provided for ProvidedBindingContexts()
-// contexts in all unless glbinding has room already, and whenever a new
-// context would take a state beyond the room there is, the states grow
-// first. Both happen inside an exclusive hold. Throws FXGL_Fault when the
-// states would have to grow while the calling thread itself is inside a
-// BindingUseScope, and std::bad_alloc when they cannot be allocated.
+// How many threads wait to register with glbinding until no thread of any
+// copy of the module is inside OpenGL any more.
+int BindingRegistrationsWaiting();
+
+// Points glbinding at the context's state on the calling thread. A context
+// the module has not met takes a registered state no context holds; when
+// there is none, ProvidedBindingContexts() more are registered (glbinding
+// growing its states for them) inside the exclusive hold. Throws
+// FXGL_Fault when that would be needed while the calling thread itself is
+// inside a BindingUseScope, or when 4,096 states are held, and
+// std::bad_alloc when they cannot be allocated.
 void UseBindingContext(glbinding::ContextHandle context);
 
 // Marks the calling thread as inside OpenGL for its lifetime: the states

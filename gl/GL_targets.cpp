@@ -6,6 +6,7 @@
 #include <array>
 
 #include "GL_base.h"
+#include "HostErrorCode.h"
 #include "ShaderSources.h"
 
 using namespace gl;
@@ -137,5 +138,5 @@ void ReportFramebufferStatus(FX_InData* in_data, FX_OutData* out_data) {
   if (in_data->utils != nullptr && in_data->utils->ansi.sprintf != nullptr) {
     in_data->utils->ansi.sprintf(out_data->return_msg, "%s", text.c_str());
   }
-  throw static_cast<FX_Err>(FX_Err_OUT_OF_MEMORY);
+  ThrowHostError(FX_Err_OUT_OF_MEMORY);
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "HostErrorCode.h"
+
 using namespace gl;
 
 namespace {
@@ -60,8 +62,8 @@ void SubmitTexels(const FX_EffectWorld& world, GLenum type, const void* texels) 
 // Never lets a null address through: a failing callback's code, or 4 when it
 // reported success without an address.
 void RequireAddress(FX_Err err, const void* address) {
-  if (err != FX_Err_NONE) throw err;
-  if (address == nullptr) throw static_cast<FX_Err>(FX_Err_OUT_OF_MEMORY);
+  if (err != FX_Err_NONE) ThrowHostError(err);
+  if (address == nullptr) ThrowHostError(FX_Err_OUT_OF_MEMORY);
 }
 
 template <typename Pixel>
@@ -115,7 +117,13 @@ bool RowsReadable(const FX_EffectWorld& world, std::int64_t pixelBytes) {
           world.width, world.height, static_cast<int>(pixelBytes), world.rowbytes);
     }
   }
-  throw static_cast<FX_Err>(FX_Err_BAD_CALLBACK_PARAM);
+  ThrowHostError(FX_Err_BAD_CALLBACK_PARAM);
+}
+
+// Whether (x, y) is a pixel of the world: the staging buffer holds those
+// only, whatever area the host's iterate walks.
+bool InsideWorld(const FX_EffectWorld& world, std::int32_t x, std::int32_t y) {
+  return x >= 0 && y >= 0 && x < world.width && y < world.height;
 }
 
 void UploadFloatWorld(HostSuiteHandler& suites, FX_EffectWorld* world, FX_EffectWorld* outputWorld,
@@ -128,7 +136,7 @@ void UploadFloatWorld(HostSuiteHandler& suites, FX_EffectWorld* world, FX_Effect
   const FX_IterateFloatSuite1* iterateSuite = suites.IterateFloatSuite1();
   const FX_Err err = iterateSuite->iterate(in_data, 0, world->height, world, nullptr, &target,
                                            CopyFloatPixelToBuffer, outputWorld);
-  if (err != FX_Err_NONE) throw err;
+  if (err != FX_Err_NONE) ThrowHostError(err);
   texture.SetRowLength(world->width);
   SubmitTexels(*world, GL_FLOAT, buffer.get());
 }
@@ -182,7 +190,7 @@ GLuint UploadInputTexture(HostSuiteHandler& suites, FX_PixelFormat pixelFormat,
       break;
     }
     default:
-      throw static_cast<FX_Err>(FX_Err_MISSING_SUITE);
+      ThrowHostError(FX_Err_MISSING_SUITE);
   }
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glBindTexture(GL_TEXTURE_2D, 0);
@@ -192,6 +200,9 @@ GLuint UploadInputTexture(HostSuiteHandler& suites, FX_PixelFormat pixelFormat,
 FX_Err CopyFloatPixelToBuffer(void* refcon, std::int32_t x, std::int32_t y, FX_PixelFloat* inPixel,
                               FX_PixelFloat* /*outPixel*/) {
   const auto* target = static_cast<const FloatCopyTarget*>(refcon);
+  if (!InsideWorld(*target->world, x, y)) {
+    return FX_Err_BAD_CALLBACK_PARAM;
+  }
   const std::int64_t index = static_cast<std::int64_t>(y) * target->world->width + x;
   target->buffer[index] = *inPixel;
   return FX_Err_NONE;
@@ -200,6 +211,9 @@ FX_Err CopyFloatPixelToBuffer(void* refcon, std::int32_t x, std::int32_t y, FX_P
 FX_Err CopyBufferToFloatPixel(void* refcon, std::int32_t x, std::int32_t y,
                               FX_PixelFloat* /*inPixel*/, FX_PixelFloat* outPixel) {
   const auto* target = static_cast<const FloatCopyTarget*>(refcon);
+  if (!InsideWorld(*target->world, x, y)) {
+    return FX_Err_BAD_CALLBACK_PARAM;
+  }
   const std::int64_t index = static_cast<std::int64_t>(y) * target->world->width + x;
   *outPixel = target->buffer[index];
   return FX_Err_NONE;

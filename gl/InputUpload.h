@@ -28,7 +28,8 @@ struct FloatCopyTarget {
 // rows cannot be read as they are laid out (negative size, or row bytes
 // negative or shorter than a row of pixels), with a message in the
 // out-data and its error flag, before any pixel is read; the iterate's own
-// error; a pixel-address callback's error, or 4 when it gives no address.
+// error (6 when it hands the copy a pixel outside the world); a
+// pixel-address callback's error, or 4 when it gives no address.
 // A texture made before a failure is deleted.
 gl::GLuint UploadInputTexture(HostSuiteHandler& suites, FX_PixelFormat pixelFormat,
                               FX_EffectWorld* world, FX_EffectWorld* outputWorld,
@@ -36,10 +37,13 @@ gl::GLuint UploadInputTexture(HostSuiteHandler& suites, FX_PixelFormat pixelForm
                               std::uint64_t& bytesPerPixel, gl::GLenum& glType, float& multiplier);
 
 // Float iterate pixel function: copies inPixel into the staging buffer at
-// (x, y) of the FloatCopyTarget in refcon; never writes outPixel.
+// (x, y) of the FloatCopyTarget in refcon; never writes outPixel. Refuses
+// (x, y) outside the target's world with 6, writing nothing: the iterate
+// then stops and fails the frame with it.
 FX_Err CopyFloatPixelToBuffer(void* refcon, std::int32_t x, std::int32_t y, FX_PixelFloat* inPixel,
                               FX_PixelFloat* outPixel);
 
-// The reverse copy: staging buffer element (x, y) into outPixel.
+// The reverse copy: staging buffer element (x, y) into outPixel; 6 for
+// (x, y) outside the world, leaving outPixel as it is.
 FX_Err CopyBufferToFloatPixel(void* refcon, std::int32_t x, std::int32_t y, FX_PixelFloat* inPixel,
                               FX_PixelFloat* outPixel);

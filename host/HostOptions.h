@@ -35,6 +35,11 @@ struct HostOptions {
   // safely. Worlds with negative or short row bytes then reach the module
   // as they are.
   bool trust_world_layout = false;
+  // For tests: the float iterate walks this many pixels more than the
+  // source world on the right and at the bottom, as a host that iterates
+  // over a destination larger than the source does, handing a pixel of its
+  // own (transparent black) and no output pixel where the source has none.
+  int iterate_overhang_pixels = 0;
   // Extra pixels at the end of every row of the worlds the host makes.
   int row_padding_pixels = 4;
   // Time of frame n is n * time_step in units of 1/time_scale seconds.

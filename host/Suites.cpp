@@ -193,20 +193,28 @@ FX_Err iterate_float(FX_InData* in_data, int32_t progress_base, int32_t progress
   if (in_data == nullptr || pix_fn == nullptr || !is_float(src) || (dst && !is_float(dst))) {
     return call.finish(FX_Err_BAD_CALLBACK_PARAM);
   }
-  FX_LRect r{0, 0, src->width, src->height};
+  const int32_t overhang = std::max(host->options.iterate_overhang_pixels, 0);
+  const int32_t walked_width = src->width + overhang;
+  const int32_t walked_height = src->height + overhang;
+  FX_LRect r{0, 0, walked_width, walked_height};
   if (area) {
-    r = FX_LRect{std::max(area->left, 0), std::max(area->top, 0), std::min(area->right, src->width),
-                 std::min(area->bottom, src->height)};
+    r = FX_LRect{std::max(area->left, 0), std::max(area->top, 0),
+                 std::min(area->right, walked_width), std::min(area->bottom, walked_height)};
   }
   const auto pixel = [](FX_EffectWorld* w, int32_t x, int32_t y) {
     return reinterpret_cast<FX_PixelFloat*>(static_cast<std::byte*>(w->data) +
                                             static_cast<ptrdiff_t>(y) * w->rowbytes) +
            x;
   };
+  FX_PixelFloat beyond_source{};
   for (int32_t y = r.top; y < r.bottom; ++y) {
     for (int32_t x = r.left; x < r.right; ++x) {
-      FX_PixelFloat* out = dst && x < dst->width && y < dst->height ? pixel(dst, x, y) : nullptr;
-      if (const FX_Err err = pix_fn(refcon, x, y, pixel(src, x, y), out); err != FX_Err_NONE) {
+      const bool in_source = x < src->width && y < src->height;
+      FX_PixelFloat* in = in_source ? pixel(src, x, y) : &beyond_source;
+      FX_PixelFloat* out =
+          in_source && dst && x < dst->width && y < dst->height ? pixel(dst, x, y) : nullptr;
+      beyond_source = FX_PixelFloat{};
+      if (const FX_Err err = pix_fn(refcon, x, y, in, out); err != FX_Err_NONE) {
         call.arg("stopped_x", x), call.arg("stopped_y", y);
         return call.finish(err);
       }

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "HostErrorCode.h"
 #include "SuiteHandler.h"
 
 namespace {
@@ -10,7 +11,7 @@ namespace {
     static_assert(sizeof(kSuiteRefusedMessage) <= sizeof(out_data->return_msg));
     std::memcpy(out_data->return_msg, kSuiteRefusedMessage, sizeof(kSuiteRefusedMessage));
   }
-  throw FX_Err{FX_Err_SUITE_REFUSED};
+  ThrowHostError(FX_Err_SUITE_REFUSED);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "SuiteHandler.h"
 
+#include "HostErrorCode.h"
+
 namespace {
 
 struct SuiteName {
@@ -23,7 +25,7 @@ constexpr SuiteName kSuiteNames[] = {
 
 HostSuiteHandler::HostSuiteHandler(const FX_BasicSuite* basic_suite) : basic_suite_(basic_suite) {
   if (basic_suite_ == nullptr) {
-    throw FX_Err{FX_Err_MISSING_SUITE};
+    ThrowHostError(FX_Err_MISSING_SUITE);
   }
 }
 
@@ -41,17 +43,17 @@ const void* HostSuiteHandler::Suite(Kind kind) {
     return suites_[kind];
   }
   if (basic_suite_->AcquireSuite == nullptr) {
-    throw FX_Err{FX_Err_MISSING_SUITE};
+    ThrowHostError(FX_Err_MISSING_SUITE);
   }
   const SuiteName& suite = kSuiteNames[kind];
   const void* acquired = nullptr;
   const FX_Err err = basic_suite_->AcquireSuite(suite.name, suite.version, &acquired);
   if (err != FX_Err_NONE) {
-    throw FX_Err{FX_Err_MISSING_SUITE};
+    ThrowHostError(FX_Err_MISSING_SUITE);
   }
   if (acquired == nullptr) {
     // A success without a suite acquired nothing: there is nothing to give back.
-    throw FX_Err{FX_Err_MISSING_SUITE};
+    ThrowHostError(FX_Err_MISSING_SUITE);
   }
   suites_[kind] = acquired;
   acquired_order_[acquired_count_++] = kind;

@@ -9,7 +9,7 @@
 // out-data's error-message flag, writes "Not able to acquire FX Suite."
 // into its return message and throws FX_Err_SUITE_REFUSED (13).
 //
-// Errors are thrown as the value of an FX_Err.
+// Errors are thrown as the value of an FX_Err (HostErrorCode.h).
 #pragma once
 
 #include <array>

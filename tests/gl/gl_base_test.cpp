@@ -306,6 +306,9 @@ TEST_F(RecordTest, TeardownThatCannotMakeItsContextCurrentDeletesNoObjectByName)
   eglMakeCurrent(platform_hooks::Display(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }
 
+// glbinding follows, for each context, a state the module registered for
+// it ahead of need (under a stand-in handle of its own): one per context,
+// the same each time, and another for "no context".
 TEST_F(RecordTest, ActivateContextPointsWglAndGlbindingAtTheRecord) {
   auto render = Open(std::make_unique<FXGL_EffectRenderData>(), common_.get());
   wglMakeCurrent(nullptr, nullptr);
@@ -321,18 +324,22 @@ TEST_F(RecordTest, ActivateContextPointsWglAndGlbindingAtTheRecord) {
   EXPECT_EQ(wglGetCurrentContext(), render->renderContext);
   EXPECT_EQ(wglGetCurrentDC(), render->deviceContext);
   ASSERT_FALSE(switches.empty());
-  EXPECT_EQ(switches.back(), reinterpret_cast<glbinding::ContextHandle>(render->renderContext));
+  const glbinding::ContextHandle renderState = switches.back();
   // The profile the GL functions report is the render context's (core).
   gl::GLint profile = 0;
   gl::glGetIntegerv(gl::GL_CONTEXT_PROFILE_MASK, &profile);
   EXPECT_EQ(profile, 1);
 
   common_->ActivateContext();
-  EXPECT_EQ(switches.back(), reinterpret_cast<glbinding::ContextHandle>(common_->renderContext));
+  const glbinding::ContextHandle commonState = switches.back();
+  EXPECT_NE(commonState, renderState);
+  render->ActivateContext();
+  EXPECT_EQ(switches.back(), renderState);
   FXGL_EffectCommonData empty;
   empty.ActivateContext();
   EXPECT_EQ(wglGetCurrentContext(), nullptr);
-  EXPECT_EQ(switches.back(), 0);
+  EXPECT_NE(switches.back(), renderState);
+  EXPECT_NE(switches.back(), commonState);
 }
 
 class GuardTest : public RecordTest {

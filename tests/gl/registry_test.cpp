@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <future>
+#include <memory>
 #include <new>
 #include <thread>
 
@@ -99,13 +100,13 @@ TEST_F(RegistryTest, ThreadKeepsItsSlotAcrossAClearing) {
   std::promise<void> firstDone;
   const std::int32_t next = gThreadSlotCounter.load();
   std::thread renderer([&] {
-    // Held, so that the new render data cannot take the old one's address.
-    const auto before = AcquireThreadRenderData();
+    // Watched, not compared by address: a new record may take a freed one's.
+    const std::weak_ptr<FXGL_EffectRenderData> before = AcquireThreadRenderData();
     firstDone.set_value();
     cleared.get_future().wait();
     auto after = AcquireThreadRenderData();
     EXPECT_EQ(Slot(), next);
-    EXPECT_NE(after, before);
+    EXPECT_TRUE(before.expired()) << "the cleared record is gone";
     EXPECT_EQ(gRenderDataMap.at(next), after);
   });
   firstDone.get_future().wait();

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "CallNames.h"
@@ -457,6 +458,29 @@ TEST(FloatPixelCopies, StagingIndexIsRowTimesWorldWidthPlusColumn) {
   FX_PixelFloat out{0, 0, 0, 0};
   EXPECT_EQ(CopyBufferToFloatPixel(&target, 2, 1, nullptr, &out), FX_Err_NONE);
   EXPECT_EQ(out.green, 3);
+}
+
+// Coordinates outside the world, on every side and just past each edge,
+// are refused with 6 by both copies, which then touch neither the staging
+// buffer nor the pixel.
+TEST(FloatPixelCopies, CoordinatesOutsideTheWorldAreRefused) {
+  FX_EffectWorld world{};
+  world.width = 3;
+  world.height = 2;
+  const FX_PixelFloat marker{7, 7, 7, 7};
+  const std::pair<std::int32_t, std::int32_t> outside[] = {
+      {3, 0}, {0, 2}, {-1, 0}, {0, -1}, {3, 1}, {2, 2}, {-1, -1}, {1 << 30, 1 << 30}};
+  for (const auto& [x, y] : outside) {
+    SCOPED_TRACE(testing::Message() << "(" << x << ", " << y << ")");
+    std::vector<FX_PixelFloat> buffer(6, marker);
+    FloatCopyTarget target{buffer.data(), &world};
+    FX_PixelFloat in{1, 2, 3, 4};
+    EXPECT_EQ(CopyFloatPixelToBuffer(&target, x, y, &in, nullptr), FX_Err_BAD_CALLBACK_PARAM);
+    for (const FX_PixelFloat& element : buffer) EXPECT_EQ(element.alpha, 7);
+    FX_PixelFloat out = marker;
+    EXPECT_EQ(CopyBufferToFloatPixel(&target, x, y, nullptr, &out), FX_Err_BAD_CALLBACK_PARAM);
+    EXPECT_EQ(out.alpha, 7);
+  }
 }
 
 }  // namespace

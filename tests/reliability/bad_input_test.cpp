@@ -281,6 +281,36 @@ TEST_P(BadFrameTest, EmptyFramesReadNothingAndSucceed) {
   host().options().trust_world_layout = false;
 }
 
+// A host whose float iterate walks a destination larger than the input,
+// handing the pixel function coordinates past the input's right edge and
+// bottom: the copy into the upload's staging buffer, which holds the input
+// world's pixels only, refuses the first of them with 6, and the frame
+// fails with it, its output holding the input. A host that stays inside
+// the input (overhang 0) renders.
+TEST_F(BadInputTest, FloatIterateBeyondTheInputFailsTheFrameWithSix) {
+  host().set_param("GPU Load", 1);
+  constexpr int kWidth = 5;
+  constexpr int kHeight = 3;
+  const struct {
+    int overhang;
+    FX_Err expected;
+  } cases[] = {{0, FX_Err_NONE}, {1, FX_Err_BAD_CALLBACK_PARAM}, {64, FX_Err_BAD_CALLBACK_PARAM}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "overhang " << c.overhang);
+    host().options().iterate_overhang_pixels = c.overhang;
+    ExpectFrame(fxhost::make_test_pattern(kWidth, kHeight, Depth::k32), c.expected);
+    const std::vector<fxhost::CallRecord> iterates = host().log().records_of(call::kIterateFloat);
+    ASSERT_EQ(iterates.size(), 1u);
+    EXPECT_EQ(iterates[0].result, c.expected);
+    if (c.expected != FX_Err_NONE) {
+      // Stopped at the first pixel outside the input: the end of its first row.
+      EXPECT_EQ(iterates[0].arg("stopped_x"), kWidth);
+      EXPECT_EQ(iterates[0].arg("stopped_y"), 0);
+    }
+  }
+  host().options().iterate_overhang_pixels = 0;
+}
+
 // Pixel memory with an inaccessible page right after it: a read past its
 // end ends the process at once, in any build.
 class GuardedPixels {

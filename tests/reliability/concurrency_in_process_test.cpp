@@ -1,12 +1,20 @@
 // The concurrency cases against the module's code linked into this test,
 // where the platform's counts see every context, window, class and device
 // context the effect makes; see ConcurrencyCases.h.
+#include <glbinding/Binding.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <optional>
+#include <ostream>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -14,7 +22,6 @@
 #include "ConcurrencyCases.h"
 #include "GL_base.h"
 #include "GlObjectCounter.h"
-#include "OwnProcess.h"
 
 extern "C" FX_Err EntryPointFunc(FX_Cmd cmd, FX_InData* in_data, FX_OutData* out_data,
                                  FX_ParamDef* params[], FX_EffectWorld* output, void* extra);
@@ -53,71 +60,182 @@ TEST(TwoPlatformCopies, EachCopysContextsAreTheirOwnToGlbinding) {
   EXPECT_EQ(FXGL::BindingStateCapacity(), capacity);
 }
 
-// More contexts alive at once than glbinding's states have room for: the
-// states grow, but only while no thread of the module is inside OpenGL.
-// The room left is used up first (as by that many contexts alive, through
-// the module's own registration). Then one thread is held inside its GPU
-// stage (at the host's pixel-format query) while more threads render
-// their first frames: their openings wait until it leaves, and then every
-// frame renders. The states only ever grow, so the case holds once in a
-// process: it runs in one of its own.
-TEST(BindingStates, GrowOnlyWhileNoThreadIsInsideOpenGl) {
-  EXPECT_PASSES_IN_OWN_PROCESS([] {
-    constexpr int kOpeners = 3;
-    fxhost::Host host(proxy::Make(EntryPointFunc, SNOOZLE_MODULE_PATH));
-    ASSERT_TRUE(host.global_setup().ok());
-    ASSERT_TRUE(host.params_setup().ok());
+// glbinding shared with other code in the process, which both load the
+// same libglbinding: glbinding gives each new context the state after the
+// last one it registered, counting every registration in the process, and
+// grows every function's states when that one is past their end. One
+// thread of the module is held inside its GPU stage (at the host's
+// pixel-format query) while other code registers contexts straight through
+// glbinding's interface until the next new context takes a state past the
+// end. Then a context comes that the module has not met: a render thread's
+// first frame, a context opened on a new thread, or the global set-up of a
+// second copy of the module (a copy of the module file under another
+// name). glbinding's states do not grow while the held thread is inside
+// OpenGL: a newcomer takes a state the module registered earlier, and when
+// the module's contexts hold every one of those (the cases "NoStateFree"),
+// it waits until the held thread has left OpenGL before glbinding grows
+// its states for more. Then every command succeeds.
+enum class NewcomerKind { kRenderThread, kContextOnANewThread, kSecondCopy };
+
+struct Newcomer {
+  const char* name;
+  NewcomerKind kind;
+  bool statesUsedUp;  // every state the module registered is held first
+};
+
+void PrintTo(const Newcomer& newcomer, std::ostream* out) { *out << newcomer.name; }
+
+class SharedBindingTest : public ::testing::TestWithParam<Newcomer> {};
+
+// A context handle that neither the module nor glbinding has met.
+glbinding::ContextHandle NewStandInContext() {
+  static std::uintptr_t next = 0x57a7e00000000000u;
+  next += 0x10;
+  return static_cast<glbinding::ContextHandle>(next);
+}
+
+// Opens stand-in contexts through the module's own registration until the
+// last state it registered is held.
+void UseUpTheModulesStates() {
+  do {
+    FXGL::UseBindingContext(NewStandInContext());
+  } while (FXGL::CurrentBindingPosition() < FXGL::BindingStateCapacity() - 1);
+}
+
+// Registers contexts with glbinding as other code in the process does,
+// until the next new one would take a state past the end of the states.
+void RegisterForeignContextsUntilTheStatesAreFull() {
+  static std::uintptr_t next = 0x0f0e1d2c00000000u;
+  do {
+    next += 0x10;
+    glbinding::Binding::initialize(static_cast<glbinding::ContextHandle>(next), true, false);
+  } while (FXGL::CurrentBindingPosition() < FXGL::BindingStateCapacity() - 1);
+}
+
+// Polls until `done` holds; false after two minutes (a safety net against a
+// hang only).
+template <typename Done>
+bool PollUntil(Done&& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// The module file copied under a name of its own, which the dynamic loader
+// loads as a copy of its own; removed at the end (the copy stays mapped).
+class ModuleFileCopy {
+ public:
+  ModuleFileCopy() {
+    static int copies = 0;
+    path_ = std::filesystem::temp_directory_path() /
+            ("RurozeraSnoozleCopy-" + std::to_string(getpid()) + "-" + std::to_string(++copies) +
+             ".fxm");
+    std::filesystem::copy_file(SNOOZLE_MODULE_PATH, path_,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  ~ModuleFileCopy() {
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+  }
+  ModuleFileCopy(const ModuleFileCopy&) = delete;
+  ModuleFileCopy& operator=(const ModuleFileCopy&) = delete;
+  std::string path() const { return path_.string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+TEST_P(SharedBindingTest, StatesGrowOnlyWhileNoThreadOfAnyCopyIsInsideOpenGl) {
+  const Newcomer& newcomer = GetParam();
+  const fxhost::World input = fxhost::make_test_pattern(8, 8, fxhost::Depth::k8, 3);
+  const auto setUp = [](fxhost::Host& host) {
+    EXPECT_TRUE(host.global_setup().ok());
+    EXPECT_TRUE(host.params_setup().ok());
     host.set_param("CPU Load", 0);
     host.set_param("GPU Load", 1);
-    const fxhost::World input = fxhost::make_test_pattern(8, 8, fxhost::Depth::k8, 3);
-    fxhost::World heldOutput(8, 8, fxhost::Depth::k8, 3);
-    ASSERT_TRUE(host.on_thread(0, [&] { return host.render_frame(input, heldOutput); }).ok());
+  };
+  fxhost::Host host(proxy::Make(EntryPointFunc, SNOOZLE_MODULE_PATH));
+  setUp(host);
+  fxhost::World heldOutput(8, 8, fxhost::Depth::k8, 3);
+  ASSERT_TRUE(host.on_thread(0, [&] { return host.render_frame(input, heldOutput); }).ok());
+  const ModuleFileCopy file;
+  std::optional<fxhost::Host> second;
+  if (newcomer.kind == NewcomerKind::kSecondCopy) second.emplace(file.path());
+  if (newcomer.statesUsedUp) UseUpTheModulesStates();
 
-    for (std::uintptr_t stand_in = 0x5eed000000000000u;
-         FXGL::CurrentBindingPosition() < FXGL::BindingStateCapacity() - 1; stand_in += 0x10) {
-      FXGL::UseBindingContext(static_cast<glbinding::ContextHandle>(stand_in));
+  proxy::CloseGate(1);
+  std::optional<fxhost::FrameResult> held;
+  std::future<void> heldDone =
+      host.thread(0).post([&] { held = host.render_frame(input, heldOutput); });
+  const bool arrived = proxy::WaitAtGate(1);
+  if (!arrived) proxy::OpenGate();
+  ASSERT_TRUE(arrived) << "a thread inside its GPU stage";
+
+  RegisterForeignContextsUntilTheStatesAreFull();
+  const int capacity = FXGL::BindingStateCapacity();
+  std::atomic<bool> finished{false};
+  bool newcomerOk = false;
+  fxhost::World newcomerOutput(8, 8, fxhost::Depth::k8, 3);
+  std::future<void> arriving = std::async(std::launch::async, [&] {
+    switch (newcomer.kind) {
+      case NewcomerKind::kRenderThread:
+        newcomerOk =
+            host.on_thread(1, [&] { return host.render_frame(input, newcomerOutput); }).ok();
+        break;
+      case NewcomerKind::kContextOnANewThread:
+        FXGL::UseBindingContext(NewStandInContext());
+        newcomerOk = true;
+        break;
+      case NewcomerKind::kSecondCopy:
+        newcomerOk = second->global_setup().ok();
+        break;
     }
-    const int capacity = FXGL::BindingStateCapacity();
-
-    proxy::CloseGate(1);
-    std::optional<fxhost::FrameResult> held;
-    std::future<void> heldDone =
-        host.thread(0).post([&] { held = host.render_frame(input, heldOutput); });
-    const bool arrived = proxy::WaitAtGate(1);
-    if (!arrived) proxy::OpenGate();
-    ASSERT_TRUE(arrived) << "a thread inside its GPU stage";
-
-    std::atomic<int> finished{0};
-    std::vector<std::optional<fxhost::FrameResult>> results(kOpeners);
-    std::vector<std::future<void>> done;
-    for (int t = 1; t <= kOpeners; ++t) {
-      done.push_back(host.thread(t).post([&, t] {
-        fxhost::World output(8, 8, fxhost::Depth::k8, 3);
-        results[t - 1] = host.render_frame(input, output);
-        ++finished;
-      }));
-    }
-    // Long enough for the openings to have grown the states, had nothing
-    // held them.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    EXPECT_EQ(FXGL::BindingStateCapacity(), capacity) << "grown while a thread was inside OpenGL";
-    EXPECT_EQ(finished, 0) << "the openings wait for room";
-
-    proxy::OpenGate();
-    heldDone.get();
-    for (auto& f : done) f.get();
-    ASSERT_TRUE(held.has_value());
-    EXPECT_TRUE(held->ok()) << held->failed_or_last().return_msg;
-    for (const auto& result : results) {
-      ASSERT_TRUE(result.has_value());
-      EXPECT_TRUE(result->ok()) << result->failed_or_last().return_msg;
-    }
-    EXPECT_GT(FXGL::BindingStateCapacity(), capacity);
-    EXPECT_TRUE(host.global_setdown().ok());
-    EXPECT_EQ(host.findings(), std::vector<std::string>{});
-    proxy::Reset();
+    finished = true;
   });
+  // Until the newcomer waits, or has grown the states, or is done.
+  const bool settled = PollUntil([&] {
+    return FXGL::BindingRegistrationsWaiting() > 0 || finished ||
+           FXGL::BindingStateCapacity() != capacity;
+  });
+  EXPECT_TRUE(settled);
+  EXPECT_EQ(FXGL::BindingStateCapacity(), capacity) << "grown while a thread was inside OpenGL";
+  const bool waited = !finished;
+  if (newcomer.statesUsedUp) {
+    EXPECT_TRUE(waited) << "no state free: the newcomer waits for the held thread";
+  }
+
+  proxy::OpenGate();
+  heldDone.get();
+  arriving.get();
+  ASSERT_TRUE(held.has_value());
+  EXPECT_TRUE(held->ok()) << held->failed_or_last().return_msg;
+  EXPECT_TRUE(newcomerOk);
+  if (waited) {
+    EXPECT_GT(FXGL::BindingStateCapacity(), capacity) << "the newcomer's context needed room";
+  }
+  if (second) {
+    setUp(*second);
+    fxhost::World output(8, 8, fxhost::Depth::k8, 3);
+    EXPECT_TRUE(second->on_thread(0, [&] { return second->render_frame(input, output); }).ok());
+    EXPECT_TRUE(second->global_setdown().ok());
+    EXPECT_EQ(second->findings(), std::vector<std::string>{});
+  }
+  EXPECT_TRUE(host.global_setdown().ok());
+  EXPECT_EQ(host.findings(), std::vector<std::string>{});
+  proxy::Reset();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Newcomers, SharedBindingTest,
+    ::testing::Values(
+        Newcomer{"RenderThreadsFirstFrame", NewcomerKind::kRenderThread, false},
+        Newcomer{"ContextOnANewThreadNoStateFree", NewcomerKind::kContextOnANewThread, true},
+        Newcomer{"SecondModuleCopysSetUp", NewcomerKind::kSecondCopy, false},
+        Newcomer{"SecondModuleCopysSetUpNoStateFree", NewcomerKind::kSecondCopy, true}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // A GPU stage whose context cannot be made current on its thread draws
 // nothing: its OpenGL calls would reach the host's context, current there.
