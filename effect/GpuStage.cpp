@@ -7,7 +7,7 @@
 #include "BindingStates.h"
 #include "GL_base.h"
 #include "InputUpload.h"
-#include "ModuleFolder.h"
+#include "ModuleState.h"
 #include "Passes.h"
 #include "SuiteHandler.h"
 
@@ -71,8 +71,6 @@ void RunGpuStage(FX_InData* in_data, FX_OutData* out_data, FX_EffectWorld* input
   FX_PixelFormat pixelFormat = FX_PixelFormat_INVALID;
   const double sliderValue = 0.0;
   FXGL::CurrentContextGuard guard;
-  // What records released on other threads left for this one.
-  FXGL::FXGL_ReleasePendingWindows();
   std::shared_ptr<FXGL::FXGL_EffectRenderData> renderData = FXGL::AcquireThreadRenderData();
   // Gives the thread its previous context back before the render data is
   // let go: the registry may then hold its last reference, and a set-down
@@ -95,7 +93,7 @@ void RunGpuStage(FX_InData* in_data, FX_OutData* out_data, FX_EffectWorld* input
   const std::int32_t width = input->width;
   const std::int32_t height = input->height;
   FXGL::FXGL_PrepareTargets(*renderData, static_cast<std::uint16_t>(width),
-                            static_cast<std::uint16_t>(height), gModuleFolder);
+                            static_cast<std::uint16_t>(height), ModuleFolder());
   if (gpuLoad <= 0) {
     return;
   }

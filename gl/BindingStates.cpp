@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "GL_base.h"
+#include "GlProcessState.h"
 
 namespace FXGL {
 
@@ -77,14 +78,25 @@ struct Registrations {
   int nextPosition = 0;
 };
 
-// Made before, and so destroyed after, the registry and the common data,
-// whose records switch contexts as they are destroyed at unload.
-__attribute__((init_priority(102))) StatesLock gStatesLock;
-__attribute__((init_priority(102))) Registrations gRegistrations;
+}  // namespace
 
-StatesLock& GetStatesLock() { return gStatesLock; }
+// Held by the GL layer's process state (GlProcessState.h), made before, and
+// so destroyed after, the registry and the common data, whose records
+// switch contexts as they are destroyed at the unload.
+struct BindingStatesStorage {
+  StatesLock statesLock;
+  Registrations registrations;
+};
 
-Registrations& GetRegistrations() { return gRegistrations; }
+void BindingStatesDeleter::operator()(BindingStatesStorage* storage) const { delete storage; }
+
+BindingStatesHolder MakeBindingStates() { return BindingStatesHolder(new BindingStatesStorage()); }
+
+namespace {
+
+StatesLock& GetStatesLock() { return GlState().bindingStates->statesLock; }
+
+Registrations& GetRegistrations() { return GlState().bindingStates->registrations; }
 
 // How deep the calling thread is in BindingUseScopes.
 thread_local constinit int tUseDepth = 0;

@@ -23,7 +23,18 @@
 
 #include <glbinding/ContextHandle.h>
 
+#include <memory>
+
 namespace FXGL {
+
+// The module's bookkeeping of the states (the lock and the registrations),
+// held by the GL layer's process state (GlProcessState.h).
+struct BindingStatesStorage;
+struct BindingStatesDeleter {
+  void operator()(BindingStatesStorage* storage) const;
+};
+using BindingStatesHolder = std::unique_ptr<BindingStatesStorage, BindingStatesDeleter>;
+BindingStatesHolder MakeBindingStates();
 
 // Contexts alive at once that glbinding can take without growing its
 // states: at least 64, and twice the hardware threads and then some.

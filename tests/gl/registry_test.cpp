@@ -49,8 +49,8 @@ std::int32_t Slot() { return tThreadSlot; }
 
 // What global set-down does to the registry.
 void ClearRegistry() {
-  std::lock_guard<std::recursive_mutex> lock(gRenderDataMutex);
-  gRenderDataMap.clear();
+  std::lock_guard<std::recursive_mutex> lock(FXGL_Registry().mutex);
+  FXGL_Registry().map.clear();
 }
 
 class RegistryTest : public ::testing::Test {
@@ -71,8 +71,8 @@ TEST_F(RegistryTest, FirstCallTakesTheNextSlotAndANewRenderData) {
     ASSERT_TRUE(renderData);
     EXPECT_EQ(Slot(), next);
     EXPECT_EQ(gThreadSlotCounter.load(), next + 1);
-    ASSERT_EQ(gRenderDataMap.size(), 1u);
-    EXPECT_EQ(gRenderDataMap.at(next), renderData);
+    ASSERT_EQ(FXGL_Registry().map.size(), 1u);
+    EXPECT_EQ(FXGL_Registry().map.at(next), renderData);
     EXPECT_FALSE(renderData->contextReady);
     EXPECT_EQ(renderData->renderContext, nullptr);
     EXPECT_EQ(renderData->framebufferId, 0u);
@@ -88,10 +88,10 @@ TEST_F(RegistryTest, ThreadsGetSlotsInTheOrderOfTheirFirstCalls) {
   auto first = OnNewThread([] { return AcquireThreadRenderData(); });
   auto second = OnNewThread([] { return AcquireThreadRenderData(); });
   EXPECT_NE(first, second);
-  EXPECT_EQ(gRenderDataMap.at(next), first);
-  EXPECT_EQ(gRenderDataMap.at(next + 1), second);
+  EXPECT_EQ(FXGL_Registry().map.at(next), first);
+  EXPECT_EQ(FXGL_Registry().map.at(next + 1), second);
   // Ended threads leave their entries until the registry is cleared.
-  EXPECT_EQ(gRenderDataMap.size(), 2u);
+  EXPECT_EQ(FXGL_Registry().map.size(), 2u);
 }
 
 TEST_F(RegistryTest, ThreadKeepsItsSlotAcrossAClearing) {
@@ -105,7 +105,7 @@ TEST_F(RegistryTest, ThreadKeepsItsSlotAcrossAClearing) {
     auto after = AcquireThreadRenderData();
     EXPECT_EQ(Slot(), next);
     EXPECT_NE(after.get(), before);
-    EXPECT_EQ(gRenderDataMap.at(next), after);
+    EXPECT_EQ(FXGL_Registry().map.at(next), after);
   });
   firstDone.get_future().wait();
   ClearRegistry();
@@ -133,7 +133,7 @@ TEST_F(RegistryTest, RenderDataStillHeldDiesOnItsRenderingThread) {
     renderData->contextReady = true;
     opened.set_value();
     cleared.get_future().wait();
-    EXPECT_TRUE(gRenderDataMap.empty());
+    EXPECT_TRUE(FXGL_Registry().map.empty());
     EXPECT_EQ(renderData.use_count(), 1);
     // Its context is still current here, so only this thread can delete it.
     renderData.reset();
@@ -158,18 +158,18 @@ TEST_F(RegistryTest, FailedAllocationGivesTheLockBackAndKeepsTheSlot) {
       EXPECT_THROW(AcquireThreadRenderData(), std::bad_alloc) << failing;
       tAllocationsUntilFailure = 0;
       EXPECT_EQ(Slot(), next);
-      EXPECT_EQ(gRenderDataMap.count(next), 0u);
+      EXPECT_EQ(FXGL_Registry().map.count(next), 0u);
       // Free for another thread at once.
       EXPECT_TRUE(OnNewThread([] {
-        if (!gRenderDataMutex.try_lock()) {
+        if (!FXGL_Registry().mutex.try_lock()) {
           return false;
         }
-        gRenderDataMutex.unlock();
+        FXGL_Registry().mutex.unlock();
         return true;
       }));
       // The next call creates the render data under the same slot.
       auto renderData = AcquireThreadRenderData();
-      EXPECT_EQ(gRenderDataMap.at(next), renderData);
+      EXPECT_EQ(FXGL_Registry().map.at(next), renderData);
       EXPECT_EQ(gThreadSlotCounter.load(), next + 1);
     });
   }
