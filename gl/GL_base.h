@@ -108,11 +108,11 @@ extern std::atomic<PFNWGLCREATECONTEXTATTRIBSARBPROC> gCreateContextAttribsARB;
 // A number for the calling thread that no other thread of the process ever
 // has.
 std::uint64_t FXGL_ThreadToken();
-// Destroys a record's window and unregisters its class when the calling
-// thread may (it created the window, or the window is gone); otherwise they
-// wait for a thread that may. Then releases what waits for the calling
-// thread (FXGL_ReleasePendingWindows): every teardown of a record and
-// every context opening comes here.
+// Releases what waits for the calling thread (FXGL_ReleasePendingWindows),
+// then destroys a record's window and unregisters its class when the
+// calling thread may (it created the window, or the window is gone);
+// otherwise they wait for a thread that may. Every teardown of a record
+// and every context opening comes here.
 void FXGL_ReleaseWindow(HWND window, const std::string& className, std::uint64_t creator);
 // Releases the waiting windows the calling thread created, and the waiting
 // classes whose windows are gone. The layer calls it at every context

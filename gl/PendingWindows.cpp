@@ -65,14 +65,15 @@ std::uint64_t FXGL_ThreadToken() {
 
 void FXGL_ReleaseWindow(HWND window, const std::string& className, std::uint64_t creator) {
   PendingWindows& pendingWindows = GlState().pendingWindows;
-  if (window != nullptr || !className.empty()) {
-    PendingWindow pending{window, className, creator};
-    if (!Release(pending, FXGL_ThreadToken())) {
-      pendingWindows.Add(std::move(pending));
-    }
-  }
-  // A teardown on this thread: what earlier ones left for it goes too.
+  // What earlier teardowns left for this thread goes first.
   pendingWindows.ReleaseAll();
+  if (window == nullptr && className.empty()) {
+    return;
+  }
+  PendingWindow pending{window, className, creator};
+  if (!Release(pending, FXGL_ThreadToken())) {
+    pendingWindows.Add(std::move(pending));
+  }
 }
 
 void FXGL_ReleasePendingWindows() { GlState().pendingWindows.ReleaseAll(); }

@@ -81,14 +81,21 @@ bool MakeCurrent(State& state, HDC deviceContext, HGLRC context) {
 
 void platform_detail::ReleaseCurrentOfEndingThread() {
   // A thread that ends with one of our contexts current gives it up, so
-  // that another thread may delete it.
+  // that another thread may delete it. EGL's own record of the thread's
+  // current context may be gone already (its clean-up of the ending thread
+  // can run first), so ours tells which one it is: made current once more,
+  // then released.
   NeverThrows(false, [] {
     State& state = GetState();
     std::lock_guard lock(state.mutex);
-    const EGLContext current = eglGetCurrentContext();
-    if (current != EGL_NO_CONTEXT && FindContext(state, current) != nullptr) {
-      eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-      MarkNotCurrent(state, current);
+    const std::thread::id self = std::this_thread::get_id();
+    for (const auto& [handle, record] : state.contexts) {
+      if (record->currentOn == self) {
+        BindOpenGlApi();
+        eglMakeCurrent(record->display, EGL_NO_SURFACE, EGL_NO_SURFACE, record->context);
+        eglMakeCurrent(record->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        record->currentOn = std::thread::id();
+      }
     }
     Current() = ThreadCurrent{nullptr, nullptr};
     return true;

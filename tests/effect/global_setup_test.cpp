@@ -3,7 +3,9 @@
 // caller's context given back.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
+#include <vector>
 
 #include "GL_base.h"
 #include "Handlers.h"
@@ -200,13 +202,22 @@ TEST_F(GlobalSetupTest, SetdownDisposesSequenceDataTheHostHandsIn) {
 TEST_F(GlobalSetupTest, SetdownDestroysEveryThreadsRenderDataAndTheCommonData) {
   ASSERT_EQ(RunSetup(), FX_Err_NONE);
   ::testing::internal::CaptureStdout();
+  // Rendering threads that live on past the set-down, as a host's do.
+  std::promise<void> setDown;
+  std::shared_future<void> setDownShared = setDown.get_future().share();
+  std::vector<std::thread> threads;
   for (int thread = 0; thread < 2; ++thread) {
-    std::thread([] {
+    std::promise<void> opened;
+    threads.emplace_back([&opened, setDownShared] {
       auto renderData = AcquireThreadRenderData();
       FXGL_OpenContext(renderData.get(), FXGL_CommonData().get());
       renderData->contextReady = true;
       wglMakeCurrent(nullptr, nullptr);
-    }).join();
+      renderData.reset();
+      opened.set_value();
+      setDownShared.wait();
+    });
+    opened.get_future().wait();
   }
   ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(FXGL::FXGL_Registry().map.size(), 2u);
@@ -215,8 +226,14 @@ TEST_F(GlobalSetupTest, SetdownDestroysEveryThreadsRenderDataAndTheCommonData) {
   EXPECT_TRUE(FXGL::FXGL_Registry().map.empty());
   EXPECT_FALSE(FXGL_CommonData());
   EXPECT_EQ(ModuleFolder(), "");
-  EXPECT_EQ(platform_hooks::CountLiveObjects(), before_);
+  EXPECT_EQ(platform_hooks::CountLiveObjects().contexts, before_.contexts);
   EXPECT_EQ(wglGetCurrentContext(), nullptr);
+  // Their windows are theirs to destroy: at their end, with their classes.
+  setDown.set_value();
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  EXPECT_EQ(platform_hooks::CountLiveObjects(), before_);
 }
 
 TEST_F(GlobalSetupTest, NullRecordsAreRefused) {

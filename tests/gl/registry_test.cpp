@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <future>
+#include <memory>
 #include <new>
 #include <thread>
 
@@ -85,13 +86,25 @@ TEST_F(RegistryTest, FirstCallTakesTheNextSlotAndANewRenderData) {
 
 TEST_F(RegistryTest, ThreadsGetSlotsInTheOrderOfTheirFirstCalls) {
   const std::int32_t next = gThreadSlotCounter.load();
+  const auto slotOfNewThread = [] {
+    return OnNewThread([] {
+      AcquireThreadRenderData();
+      return Slot();
+    });
+  };
+  EXPECT_EQ(slotOfNewThread(), next);
+  EXPECT_EQ(slotOfNewThread(), next + 1);
+}
+
+// A thread's end takes its entry out of the registry; a render data still
+// held elsewhere lives on with its holder.
+TEST_F(RegistryTest, EndedThreadsLeaveNoEntry) {
   auto first = OnNewThread([] { return AcquireThreadRenderData(); });
   auto second = OnNewThread([] { return AcquireThreadRenderData(); });
   EXPECT_NE(first, second);
-  EXPECT_EQ(FXGL_Registry().map.at(next), first);
-  EXPECT_EQ(FXGL_Registry().map.at(next + 1), second);
-  // Ended threads leave their entries until the registry is cleared.
-  EXPECT_EQ(FXGL_Registry().map.size(), 2u);
+  EXPECT_TRUE(FXGL_Registry().map.empty());
+  EXPECT_EQ(first.use_count(), 1);
+  EXPECT_EQ(second.use_count(), 1);
 }
 
 TEST_F(RegistryTest, ThreadKeepsItsSlotAcrossAClearing) {
@@ -99,12 +112,13 @@ TEST_F(RegistryTest, ThreadKeepsItsSlotAcrossAClearing) {
   std::promise<void> firstDone;
   const std::int32_t next = gThreadSlotCounter.load();
   std::thread renderer([&] {
-    const auto before = AcquireThreadRenderData().get();
+    const std::weak_ptr<FXGL_EffectRenderData> before = AcquireThreadRenderData();
     firstDone.set_value();
     cleared.get_future().wait();
+    EXPECT_TRUE(before.expired()) << "the clearing destroyed it";
     auto after = AcquireThreadRenderData();
     EXPECT_EQ(Slot(), next);
-    EXPECT_NE(after.get(), before);
+    ASSERT_TRUE(after);
     EXPECT_EQ(FXGL_Registry().map.at(next), after);
   });
   firstDone.get_future().wait();
@@ -152,6 +166,9 @@ TEST_F(RegistryTest, RenderDataStillHeldDiesOnItsRenderingThread) {
 TEST_F(RegistryTest, FailedAllocationGivesTheLockBackAndKeepsTheSlot) {
   // The render data, its shared owner and its map entry, in turn.
   for (int failing = 1; failing <= 3; ++failing) {
+    // The layer's process state is made at its first use: before the
+    // failures are armed.
+    FXGL_Registry();
     OnNewThread([failing] {
       const std::int32_t next = gThreadSlotCounter.load();
       tAllocationsUntilFailure = failing;
