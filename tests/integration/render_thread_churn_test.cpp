@@ -119,4 +119,19 @@ TEST_F(RenderThreadChurnTest, ThreadEndingAfterSetdownElsewhereReleasesItsWindow
   EXPECT_EQ(Count(), (Live{0, 0, 0, 0}));
 }
 
+// The same thread rendering again after a set-down elsewhere and a new
+// set-up: its next context opening destroys the window the set-down left
+// and unregisters its class, with no command asking for it.
+TEST_F(RenderThreadChurnTest, ThreadsNextFrameReleasesTheWindowASetdownElsewhereLeft) {
+  const World input = fxhost::make_test_pattern(64, 36, Depth::k8);
+  World output = input;
+  host_->on_thread(0, [&] { ASSERT_TRUE(host_->render_frame(input, output).ok()); });
+  ASSERT_TRUE(host_->global_setdown().ok());
+  EXPECT_EQ(Count(), (Live{0, 1, 1, 0})) << "the rendering thread's window waits for it";
+  ASSERT_TRUE(host_->global_setup().ok());
+  host_->on_thread(0, [&] { ASSERT_TRUE(host_->render_frame(input, output).ok()); });
+  // The common context's and the thread's new one, nothing of the old.
+  EXPECT_EQ(Count(), (Live{2, 2, 2, 2}));
+}
+
 }  // namespace
