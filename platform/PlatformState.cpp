@@ -126,7 +126,7 @@ bool EnterCall(State& state, const char* function) {
 ThreadCurrent& Current() {
   // Trivially destructible: it registers nothing at the thread's end and
   // stays usable by the clean-up that runs there.
-  static thread_local ThreadCurrent current{nullptr, nullptr};
+  static thread_local constinit ThreadCurrent current{nullptr, nullptr};
   return current;
 }
 
