@@ -1,26 +1,20 @@
 // Global set-down: destroys every thread's render data and the common data,
 // forgets the module's folder and disposes sequence data the host hands in.
-#include <mutex>
-
 #include "GL_base.h"
 #include "Handlers.h"
 #include "HostErrorCode.h"
-#include "ModuleFolder.h"
+#include "ModuleState.h"
 #include "SequenceData.h"
 
 FX_Err GlobalSetdown(FX_InData* in_data, FX_OutData* out_data, FX_ParamDef**, FX_EffectWorld*) {
   FX_Err err = FX_Err_NONE;
   KeepFirstError(err, [&]() -> FX_Err {
     FXGL::CurrentContextGuard guard;
-    {
-      // A render data still held by a rendering thread dies there instead.
-      std::lock_guard<std::recursive_mutex> lock(FXGL::gRenderDataMutex);
-      FXGL::gRenderDataMap.clear();
-    }
+    // A render data still held by a rendering thread dies there instead.
+    FXGL::FXGL_ClearRenderData();
     FXGL::FXGL_CloseContext(FXGL::FXGL_CommonData().get());
     FXGL::FXGL_ExchangeCommonData(nullptr);
-    FXGL::FXGL_ReleasePendingWindows();
-    gModuleFolder.clear();
+    ModuleFolder().clear();
     return DisposeSequenceData(in_data, out_data);
   });
   return err;

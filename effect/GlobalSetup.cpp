@@ -7,6 +7,7 @@
 #include "Handlers.h"
 #include "HostErrorCode.h"
 #include "ModuleFolder.h"
+#include "ModuleState.h"
 #include "SuiteHandler.h"
 
 FX_Err GlobalSetup(FX_InData* in_data, FX_OutData* out_data, FX_ParamDef**, FX_EffectWorld*) {
@@ -22,7 +23,6 @@ FX_Err GlobalSetup(FX_InData* in_data, FX_OutData* out_data, FX_ParamDef**, FX_E
     // Gives the thread its previous context back on every way out.
     FXGL::CurrentContextGuard guard;
     HostSuiteHandler suites(in_data->basic_suiteP);
-    FXGL::FXGL_ReleasePendingWindows();
     // A common data from an earlier set-up is let go here, before the new
     // one opens its context (a rendering thread still opening its own
     // context with it lets it go when done).
@@ -39,7 +39,7 @@ FX_Err GlobalSetup(FX_InData* in_data, FX_OutData* out_data, FX_ParamDef**, FX_E
       throw;
     }
     FXGL::FXGL_ExchangeCommonData(std::move(common));
-    gModuleFolder = ModuleFolderPath(in_data);
+    ModuleFolder() = ModuleFolderPath(in_data);
   });
   return err;
 }

@@ -8,7 +8,7 @@
 #include "GL_base.h"
 #include "HostErrorCode.h"
 #include "InputUpload.h"
-#include "ModuleFolder.h"
+#include "ModuleState.h"
 #include "Passes.h"
 #include "SuiteHandler.h"
 
@@ -93,8 +93,6 @@ void RunGpuStage(FX_InData* in_data, FX_OutData* out_data, FX_EffectWorld* input
   FX_PixelFormat pixelFormat = FX_PixelFormat_INVALID;
   const double sliderValue = 0.0;
   FXGL::CurrentContextGuard guard;
-  // What records released on other threads left for this one.
-  FXGL::FXGL_ReleasePendingWindows();
   std::shared_ptr<FXGL::FXGL_EffectRenderData> renderData = FXGL::AcquireThreadRenderData();
   // Gives the thread its previous context back before the render data is
   // let go: the registry may then hold its last reference, and a set-down
@@ -120,7 +118,7 @@ void RunGpuStage(FX_InData* in_data, FX_OutData* out_data, FX_EffectWorld* input
     RefuseFrameBeyondTextureLimit(in_data, out_data, width, height);
   }
   FXGL::FXGL_PrepareTargets(*renderData, static_cast<std::uint16_t>(width),
-                            static_cast<std::uint16_t>(height), gModuleFolder);
+                            static_cast<std::uint16_t>(height), ModuleFolder());
   if (gpuLoad <= 0) {
     return;
   }

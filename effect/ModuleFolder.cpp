@@ -4,8 +4,6 @@
 
 #include "Win32Platform.h"
 
-std::string gModuleFolder;
-
 std::string WideToAnsiString(const char16_t* text) {
   const int size = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
   if (size <= 0) {

@@ -1,14 +1,10 @@
-// The folder of the module file, as global set-up records it.
+// The folder of the module file, as global set-up finds it (the module
+// keeps it in ModuleState.h).
 #pragma once
 
 #include <string>
 
 #include "FX_Interface.h"
-
-// The module's folder, ending in its separator; empty before the first
-// global set-up and after each global set-down, which alone write it. The
-// GPU stage passes it on.
-extern std::string gModuleFolder;
 
 // The folder of the module file that the host reports (a POSIX or Windows
 // path): everything up to and including the last '/' or '\'. A path

@@ -19,6 +19,12 @@ typedef struct SnoozleTestProbe {
   uint64_t leakBlocks;             /* leak blocks allocated, written and kept */
   const double* lastLeakBlock;     /* the latest one, still allocated */
   int64_t lastLeakBlockElements;   /* and its elements */
+  /* The module's platform objects alive now (its own copy of the platform):
+     rendering contexts, hidden windows, window classes, device contexts. */
+  int64_t liveContexts;
+  int64_t liveWindows;
+  int64_t liveClasses;
+  int64_t liveDeviceContexts;
 } SnoozleTestProbe;
 
 typedef void (*SnoozleReadTestProbeFunc)(SnoozleTestProbe* probe);

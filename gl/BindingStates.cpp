@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "GL_base.h"
+#include "GlProcessState.h"
 
 namespace FXGL {
 
@@ -243,14 +244,27 @@ struct Registrations {
   std::map<glbinding::ContextHandle, int> known;
 };
 
-// Made before, and so destroyed after, the registry and the common data,
-// whose records switch contexts as they are destroyed at unload.
-__attribute__((init_priority(102))) SharedStates gStatesLock;
-__attribute__((init_priority(102))) Registrations gRegistrations(gStatesLock.Get());
+}  // namespace
 
-StatesLock& GetStatesLock() { return gStatesLock.Get().lock; }
+// Held by the GL layer's process state (GlProcessState.h), made before, and
+// so destroyed after, the registry and the common data, whose records
+// switch contexts as they are destroyed at the unload. This copy joins the
+// block every copy shares as its state is made and leaves it as it is
+// destroyed.
+struct BindingStatesStorage {
+  SharedStates shared;
+  Registrations registrations{shared.Get()};
+};
 
-Registrations& GetRegistrations() { return gRegistrations; }
+void BindingStatesDeleter::operator()(BindingStatesStorage* storage) const { delete storage; }
+
+BindingStatesHolder MakeBindingStates() { return BindingStatesHolder(new BindingStatesStorage()); }
+
+namespace {
+
+StatesLock& GetStatesLock() { return GlState().bindingStates->shared.Get().lock; }
+
+Registrations& GetRegistrations() { return GlState().bindingStates->registrations; }
 
 // How deep the calling thread is in BindingUseScopes.
 thread_local constinit int tUseDepth = 0;

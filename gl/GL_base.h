@@ -108,23 +108,35 @@ extern std::atomic<PFNWGLCREATECONTEXTATTRIBSARBPROC> gCreateContextAttribsARB;
 // A number for the calling thread that no other thread of the process ever
 // has.
 std::uint64_t FXGL_ThreadToken();
-// Destroys a record's window and unregisters its class when the calling
-// thread may (it created the window, or the window is gone); otherwise they
-// wait for FXGL_ReleasePendingWindows on a thread that may.
+// Releases what waits for the calling thread (FXGL_ReleasePendingWindows),
+// then destroys a record's window and unregisters its class when the
+// calling thread may (it created the window, or the window is gone);
+// otherwise they wait for a thread that may. Every teardown of a record
+// and every context opening comes here.
 void FXGL_ReleaseWindow(HWND window, const std::string& className, std::uint64_t creator);
 // Releases the waiting windows the calling thread created, and the waiting
-// classes whose windows are gone. Every command that opens or releases
-// contexts calls it.
+// classes whose windows are gone. The layer calls it at every context
+// opening, every record's teardown and a rendering thread's end.
 void FXGL_ReleasePendingWindows();
 
 // ---- per-thread render data registry -------------------------------------
-extern std::map<std::int32_t, std::shared_ptr<FXGL_EffectRenderData>> gRenderDataMap;
-extern std::recursive_mutex gRenderDataMutex;
+// Render data by thread slot, and the lock they are read and written under;
+// held by the GL layer's process state (GlLifetime.h).
+struct FXGL_RenderDataRegistry {
+  std::map<std::int32_t, std::shared_ptr<FXGL_EffectRenderData>> map;
+  std::recursive_mutex mutex;
+};
+FXGL_RenderDataRegistry& FXGL_Registry();
 extern std::atomic<std::int32_t> gThreadSlotCounter;
 // Constant-initialised (-1), so other files reach it without a wrapper.
 extern thread_local constinit std::int32_t tThreadSlot;
 
+// The calling thread's render data, made when it has none. The thread's
+// end releases them on that thread, unless set-down did first.
 std::shared_ptr<FXGL_EffectRenderData> AcquireThreadRenderData();
+// Lets go of every thread's render data (global set-down): each is
+// destroyed here unless a rendering thread still holds it.
+void FXGL_ClearRenderData();
 
 // The common data (gCommonData), read and replaced under a lock of its own:
 // a reader holds the record alive for as long as it keeps the copy, so the

@@ -10,6 +10,7 @@
 
 #include "BindingStates.h"
 #include "GL_base.h"
+#include "GlProcessState.h"
 
 namespace FXGL {
 
@@ -183,6 +184,9 @@ void FXGL_PrintContextInfo() {
 }
 
 void FXGL_OpenContext(FXGL_EffectCommonData* record, FXGL_EffectCommonData* shareSource) {
+  // The window made here is this thread's to destroy: at the latest when
+  // it ends. The attempt's end also releases what waits for this thread.
+  ReleaseAtThreadEnd();
   OpeningAttempt attempt;
   attempt.window = FXGL_CreateHiddenWindow(attempt.className);
   attempt.deviceContext = GetDC(attempt.window);

@@ -1,52 +1,81 @@
-// The per-thread render data registry and the common data's owner. The
-// process-wide objects are defined here in their construction order: map,
-// mutex, common data; unload destroys them in reverse, so render data still
-// registered go last. The common data has a lock of its own: rendering
-// threads read it while set-up and set-down replace it.
+// The per-thread render data registry and the common data's owner, kept in
+// the GL layer's process state (GlProcessState.h, which gives their order
+// of teardown). The common data has a lock of its own: rendering threads
+// read it while set-up and set-down replace it. A rendering thread's render
+// data go when the thread ends, on that thread.
 #include "GL_base.h"
+#include "GlProcessState.h"
 
 namespace FXGL {
-
-std::map<std::int32_t, std::shared_ptr<FXGL_EffectRenderData>> gRenderDataMap;
-std::recursive_mutex gRenderDataMutex;
-
-namespace {
-// Read and written only under its mutex, through the two functions below.
-std::mutex gCommonDataMutex;
-std::shared_ptr<FXGL_EffectCommonData> gCommonData;
-}  // namespace
 
 std::atomic<std::int32_t> gThreadSlotCounter{0};
 thread_local constinit std::int32_t tThreadSlot = -1;
 
+FXGL_RenderDataRegistry& FXGL_Registry() { return GlState().registry; }
+
 std::shared_ptr<FXGL_EffectCommonData> FXGL_CommonData() {
-  std::lock_guard lock(gCommonDataMutex);
-  return gCommonData;
+  CommonDataSlot& slot = GlState().commonData;
+  std::lock_guard lock(slot.mutex);
+  return slot.record;
 }
 
 std::shared_ptr<FXGL_EffectCommonData> FXGL_ExchangeCommonData(
     std::shared_ptr<FXGL_EffectCommonData> next) {
-  std::lock_guard lock(gCommonDataMutex);
-  gCommonData.swap(next);
+  CommonDataSlot& slot = GlState().commonData;
+  std::lock_guard lock(slot.mutex);
+  slot.record.swap(next);
   return next;
 }
 
+void FXGL_ClearRenderData() {
+  FXGL_RenderDataRegistry& registry = FXGL_Registry();
+  // A render data still held by a rendering thread dies there instead.
+  std::lock_guard lock(registry.mutex);
+  registry.map.clear();
+}
+
 std::shared_ptr<FXGL_EffectRenderData> AcquireThreadRenderData() {
+  FXGL_RenderDataRegistry& registry = FXGL_Registry();
   // Given back on every way out, a failed allocation included.
-  std::lock_guard<std::recursive_mutex> lock(gRenderDataMutex);
+  std::lock_guard lock(registry.mutex);
   if (tThreadSlot == -1) {
     tThreadSlot = gThreadSlotCounter.fetch_add(1, std::memory_order_seq_cst);
   } else {
-    const auto found = gRenderDataMap.find(tThreadSlot);
-    if (found != gRenderDataMap.end() && found->second) {
+    const auto found = registry.map.find(tThreadSlot);
+    if (found != registry.map.end() && found->second) {
       return found->second;
     }
   }
   // A first call, or the registry was cleared (or an earlier call failed)
-  // since this thread last rendered: a new render data under its slot.
+  // since this thread last rendered: a new render data under its slot,
+  // released at the latest when the thread ends.
   std::shared_ptr<FXGL_EffectRenderData> renderData(new FXGL_EffectRenderData());
-  gRenderDataMap[tThreadSlot] = renderData;
+  registry.map[tThreadSlot] = renderData;
+  ReleaseAtThreadEnd();
   return renderData;
+}
+
+void ReleaseEndingThread(void*) {
+  try {
+    std::shared_ptr<FXGL_EffectRenderData> own;
+    if (tThreadSlot != -1) {
+      FXGL_RenderDataRegistry& registry = FXGL_Registry();
+      std::lock_guard lock(registry.mutex);
+      const auto found = registry.map.find(tThreadSlot);
+      if (found != registry.map.end()) {
+        own = std::move(found->second);
+        registry.map.erase(found);
+      }
+    }
+    // Destroyed here unless a set-down on another thread holds it now:
+    // made current on this thread, its objects and context deleted, its
+    // window destroyed by its creator and its class unregistered.
+    own.reset();
+    // What records released on other threads left for this one.
+    FXGL_ReleasePendingWindows();
+  } catch (...) {
+    // Nothing may leave a thread's end; what is left goes at set-down.
+  }
 }
 
 }  // namespace FXGL

@@ -1,25 +1,21 @@
 // Hidden windows and their classes, released under the platform's rules: a
 // window is destroyed only by the thread that created it, and its class
 // is unregistered only once no window of it remains. A record released on
-// another thread leaves its window and class here, for the creating
-// thread's next command, or, once that thread has ended and its windows
-// with it, for any thread's next command; the module's unload takes a last
-// look.
-#include <mutex>
-#include <string>
-#include <vector>
+// another thread leaves its window and class here. The GL layer's own
+// paths release them on a thread that may: the creating thread's next
+// context opening, its next teardown of a record or its end, or, once that
+// thread has ended and its windows with it, any thread's; the module's
+// unload takes a last look.
+#include "PendingWindows.h"
+
+#include <atomic>
 
 #include "GL_base.h"
+#include "GlProcessState.h"
 
 namespace FXGL {
 
 namespace {
-
-struct PendingWindow {
-  HWND window;  // null once destroyed
-  std::string className;
-  std::uint64_t creator;
-};
 
 // Unregisters a class; true when it is gone, also when it was gone before.
 bool UnregisterWindowClass(const std::string& className) {
@@ -42,39 +38,23 @@ bool Release(PendingWindow& pending, std::uint64_t self) {
   return pending.className.empty() || UnregisterWindowClass(pending.className);
 }
 
-class PendingWindows {
- public:
-  PendingWindows() = default;
-  PendingWindows(const PendingWindows&) = delete;
-  PendingWindows& operator=(const PendingWindows&) = delete;
-  // The module's unload: releases what it still can.
-  ~PendingWindows() { ReleaseAll(); }
-
-  void Add(PendingWindow pending) {
-    std::lock_guard lock(mutex_);
-    pending_.push_back(std::move(pending));
-  }
-
-  void ReleaseAll() {
-    const std::uint64_t self = FXGL_ThreadToken();
-    std::lock_guard lock(mutex_);
-    std::erase_if(pending_, [self](PendingWindow& pending) { return Release(pending, self); });
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<PendingWindow> pending_;
-};
-
-// Made before, and so destroyed after, the registry and the common data,
-// whose records hand their windows in here; the platform's own state comes
-// earlier still.
-__attribute__((init_priority(102))) PendingWindows gPendingWindows;
-
 std::atomic<std::uint64_t> gThreadTokenCounter{0};
 thread_local constinit std::uint64_t tThreadToken = 0;
 
 }  // namespace
+
+PendingWindows::~PendingWindows() { ReleaseAll(); }
+
+void PendingWindows::Add(PendingWindow pending) {
+  std::lock_guard lock(mutex_);
+  pending_.push_back(std::move(pending));
+}
+
+void PendingWindows::ReleaseAll() {
+  const std::uint64_t self = FXGL_ThreadToken();
+  std::lock_guard lock(mutex_);
+  std::erase_if(pending_, [self](PendingWindow& pending) { return Release(pending, self); });
+}
 
 std::uint64_t FXGL_ThreadToken() {
   if (tThreadToken == 0) {
@@ -84,15 +64,18 @@ std::uint64_t FXGL_ThreadToken() {
 }
 
 void FXGL_ReleaseWindow(HWND window, const std::string& className, std::uint64_t creator) {
+  PendingWindows& pendingWindows = GlState().pendingWindows;
+  // What earlier teardowns left for this thread goes first.
+  pendingWindows.ReleaseAll();
   if (window == nullptr && className.empty()) {
     return;
   }
   PendingWindow pending{window, className, creator};
   if (!Release(pending, FXGL_ThreadToken())) {
-    gPendingWindows.Add(std::move(pending));
+    pendingWindows.Add(std::move(pending));
   }
 }
 
-void FXGL_ReleasePendingWindows() { gPendingWindows.ReleaseAll(); }
+void FXGL_ReleasePendingWindows() { GlState().pendingWindows.ReleaseAll(); }
 
 }  // namespace FXGL

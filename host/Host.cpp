@@ -22,7 +22,7 @@ Host::~Host() {
   bool needs_setdown = false;
   {
     std::lock_guard lock(state_->mutex);
-    needs_setdown = state_->set_up && !state_->set_down;
+    needs_setdown = state_->options.setdown_at_end && state_->set_up && !state_->set_down;
   }
   if (needs_setdown) global_setdown();
   {

@@ -41,8 +41,9 @@ class Host {
   // Loads the module file (see Module::load). Throws HostError.
   explicit Host(const std::string& module_path, HostOptions options = {});
   explicit Host(Module module, HostOptions options = {});
-  // Sends GLOBAL_SETDOWN when set-up succeeded and no set-down was sent,
-  // ends the render threads, then unloads the module.
+  // Sends GLOBAL_SETDOWN when set-up succeeded and no set-down was sent
+  // (unless HostOptions::setdown_at_end is off), ends the render threads,
+  // then unloads the module.
   ~Host();
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;

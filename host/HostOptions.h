@@ -29,6 +29,10 @@ struct HostOptions {
   // that never reads the log (fxhost) turns it off, so the log does not
   // grow with every frame; the checks after each command do not use it.
   bool record_calls = true;
+  // Whether the host's end sends global set-down when set-up succeeded and
+  // none was sent. Off, the host unloads the module without one, as a host
+  // that quits without set-down or whose set-down failed does.
+  bool setdown_at_end = true;
   // FX_GetPixelFormat and the pixel-address callbacks answer from a world's
   // flags and data alone, as a host that trusts its own world records does,
   // instead of refusing a world whose size or row bytes cannot be read

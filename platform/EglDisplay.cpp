@@ -9,11 +9,6 @@
 namespace platform_detail {
 namespace {
 
-struct DisplaySetup {
-  EGLDisplay display = EGL_NO_DISPLAY;
-  std::vector<EGLConfig> configs;
-};
-
 DisplaySetup OpenDisplay() {
   DisplaySetup setup;
   const auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
@@ -40,18 +35,11 @@ DisplaySetup OpenDisplay() {
   return setup;
 }
 
-// Opened at first use and never terminated, since the display is shared
-// with the host and contexts may outlive every other object; the record is
-// freed when the library is unloaded, after the GL layer's registry.
-struct DisplayHolder {
-  std::once_flag once;
-  DisplaySetup setup;
-};
-__attribute__((init_priority(101))) DisplayHolder gDisplayHolder;
-
+// Opened at first use, kept in the process state (PlatformState.h).
 const DisplaySetup& Setup() {
-  std::call_once(gDisplayHolder.once, [] { gDisplayHolder.setup = OpenDisplay(); });
-  return gDisplayHolder.setup;
+  ProcessState& process = Process();
+  std::call_once(process.displayOnce, [&] { process.display = OpenDisplay(); });
+  return process.display;
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
-#include <optional>
 #include <random>
 #include <sstream>
 
@@ -79,20 +78,19 @@ void InitialiseState(State& state) {
 #endif
 }
 
-// Made at first use, so the environment is read then; destroyed when the
-// library is unloaded, after every object of ordinary priority whose
-// destructor may still call the platform (the GL layer's registry).
-struct StateHolder {
-  std::once_flag once;
-  std::optional<State> state;
-};
-__attribute__((init_priority(101))) StateHolder gStateHolder;
-
 }  // namespace
 
 State& GetState() {
-  std::call_once(gStateHolder.once, [] { InitialiseState(gStateHolder.state.emplace()); });
-  return *gStateHolder.state;
+  ProcessState& process = Process();
+  std::call_once(process.stateOnce, [&] { InitialiseState(process.state.emplace()); });
+  return *process.state;
+}
+
+void CleanUpAtThreadExit() { Process().threadExit.Arm(); }
+
+void EndThread(void*) {
+  ReleaseCurrentOfEndingThread();
+  DestroyWindowsOfEndingThread();
 }
 
 std::string DefaultWglExtensions() {
@@ -126,9 +124,9 @@ bool EnterCall(State& state, const char* function) {
 }
 
 ThreadCurrent& Current() {
-  // Trivially destructible, so it stays usable by static destructors that
-  // run after the thread's other thread-local objects are gone.
-  static thread_local ThreadCurrent current{nullptr, nullptr};
+  // Trivially destructible: it registers nothing at the thread's end and
+  // stays usable by the clean-up that runs there.
+  static thread_local constinit ThreadCurrent current{nullptr, nullptr};
   return current;
 }
 

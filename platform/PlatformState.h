@@ -1,6 +1,7 @@
 // Inner state of the platform stand-in: the records behind the handles, the
-// process-wide tables that own them, the calling thread's current pair and
-// the bookkeeping of the test hooks. Not part of the platform's interface.
+// process-wide tables that own them, the display, the clean-up of a thread
+// that ends, the calling thread's current pair and the bookkeeping of the
+// test hooks. Not part of the platform's interface.
 #pragma once
 
 #include <EGL/egl.h>
@@ -9,11 +10,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
 
+#include "ThreadExitKey.h"
 #include "Win32Platform.h"
 
 struct PlatformWindow {
@@ -101,8 +104,43 @@ Result NeverThrows(Result failure, Body body) noexcept {
   }
 }
 
-// The process's platform state. Never destroyed, so that records released
-// from static destructors (at unload) still find it.
+// The surfaceless display and the configs that can render OpenGL.
+struct DisplaySetup {
+  EGLDisplay display = EGL_NO_DISPLAY;
+  std::vector<EGLConfig> configs;
+};
+
+// What a thread that ends gives up (the key's destructor below): its
+// current context, so that another thread may delete it, and the windows
+// it created, as the system destroys them.
+void EndThread(void*);
+void ReleaseCurrentOfEndingThread();
+void DestroyWindowsOfEndingThread();
+
+// The platform's process-wide state, owned by a PlatformLifetime
+// (PlatformLifetime.h). Its members are made in this order and destroyed in
+// reverse when the module is unloaded, after every part of the module that
+// calls the platform as it goes.
+struct ProcessState {
+  // The tables, made at the first platform call, so that the test build
+  // reads its environment then.
+  std::once_flag stateOnce;
+  std::optional<State> state;
+  // Opened at first use and never terminated, since the display is shared
+  // with the host and contexts may outlive every other object.
+  std::once_flag displayOnce;
+  DisplaySetup display;
+  // Armed on every thread that makes one of the platform's contexts
+  // current or creates a window. Made last and so deleted first: no
+  // thread's end reaches the tables once they start to go.
+  ThreadExitKey threadExit{&EndThread};
+};
+
+// The installed state; in a program with no owner, one made at first use
+// and kept to the process's end.
+ProcessState& Process();
+
+// The platform's tables, in the process state.
 State& GetState();
 
 // Counts a call of the named function; true when the test hooks make this
@@ -119,10 +157,9 @@ struct ThreadCurrent {
   HGLRC context;
 };
 ThreadCurrent& Current();
-// Arranges for the thread's context to be released when the thread ends.
-void ReleaseAtThreadExit();
-// Arranges for the windows the thread creates to be destroyed when it ends.
-void DestroyWindowsAtThreadExit();
+// Arranges for the thread's context to be released and the windows it
+// created to be destroyed when it ends (EndThread).
+void CleanUpAtThreadExit();
 
 // The surfaceless display, initialised once; EGL_NO_DISPLAY when EGL
 // cannot give one.

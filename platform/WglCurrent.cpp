@@ -77,32 +77,29 @@ bool MakeCurrent(State& state, HDC deviceContext, HGLRC context) {
   return false;
 }
 
-struct ReleaseAtExit {
-  ReleaseAtExit() = default;
-  ReleaseAtExit(const ReleaseAtExit&) = delete;
-  ReleaseAtExit& operator=(const ReleaseAtExit&) = delete;
-  ~ReleaseAtExit() {
-    // A thread that ends with one of our contexts current gives it up, so
-    // that another thread may delete it.
-    NeverThrows(false, [] {
-      State& state = GetState();
-      std::lock_guard lock(state.mutex);
-      const EGLContext current = eglGetCurrentContext();
-      if (current != EGL_NO_CONTEXT && FindContext(state, current) != nullptr) {
-        eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        MarkNotCurrent(state, current);
-      }
-      Current() = ThreadCurrent{nullptr, nullptr};
-      return true;
-    });
-  }
-};
-
 }  // namespace
 
-void platform_detail::ReleaseAtThreadExit() {
-  static thread_local ReleaseAtExit releaseAtExit;
-  (void)releaseAtExit;
+void platform_detail::ReleaseCurrentOfEndingThread() {
+  // A thread that ends with one of our contexts current gives it up, so
+  // that another thread may delete it. EGL's own record of the thread's
+  // current context may be gone already (its clean-up of the ending thread
+  // can run first), so ours tells which one it is: made current once more,
+  // then released.
+  NeverThrows(false, [] {
+    State& state = GetState();
+    std::lock_guard lock(state.mutex);
+    const std::thread::id self = std::this_thread::get_id();
+    for (const auto& [handle, record] : state.contexts) {
+      if (record->currentOn == self) {
+        BindOpenGlApi();
+        eglMakeCurrent(record->display, EGL_NO_SURFACE, EGL_NO_SURFACE, record->context);
+        eglMakeCurrent(record->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        record->currentOn = std::thread::id();
+      }
+    }
+    Current() = ThreadCurrent{nullptr, nullptr};
+    return true;
+  });
 }
 
 BOOL wglMakeCurrent(HDC deviceContext, HGLRC context) {
@@ -133,7 +130,7 @@ BOOL wglMakeCurrent(HDC deviceContext, HGLRC context) {
     }
     if (own != state.contexts.end()) {
       own->second->currentOn = std::this_thread::get_id();
-      ReleaseAtThreadExit();
+      CleanUpAtThreadExit();
     }
     Current() = ThreadCurrent{deviceContext, context};
     return TRUE;

@@ -41,28 +41,6 @@ void ForgetWindow(State& state, std::map<HWND, std::unique_ptr<PlatformWindow>>:
   state.windows.erase(window);
 }
 
-// Destroys the windows of a thread when it ends, as the system does.
-struct ThreadWindows {
-  ThreadWindows() = default;
-  ThreadWindows(const ThreadWindows&) = delete;
-  ThreadWindows& operator=(const ThreadWindows&) = delete;
-  ~ThreadWindows() {
-    NeverThrows(false, [] {
-      State& state = GetState();
-      std::lock_guard lock(state.mutex);
-      const std::thread::id self = std::this_thread::get_id();
-      for (auto window = state.windows.begin(); window != state.windows.end();) {
-        const auto next = std::next(window);
-        if (window->second->creator == self) {
-          ForgetWindow(state, window);
-        }
-        window = next;
-      }
-      return true;
-    });
-  }
-};
-
 }  // namespace
 
 LRESULT DefWindowProcA(HWND, UINT, WPARAM, LPARAM) { return 0; }
@@ -172,7 +150,7 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD, int, int
     window->title = windowName != nullptr ? windowName : "";
     window->width = width;
     window->height = height;
-    DestroyWindowsAtThreadExit();
+    CleanUpAtThreadExit();
     state.lastWindowHandle += 0x10;
     HWND handle = reinterpret_cast<HWND>(state.lastWindowHandle);
     state.windows[handle] = std::move(window);
@@ -202,7 +180,19 @@ BOOL DestroyWindow(HWND window) {
   });
 }
 
-void platform_detail::DestroyWindowsAtThreadExit() {
-  static thread_local ThreadWindows threadWindows;
-  (void)threadWindows;
+void platform_detail::DestroyWindowsOfEndingThread() {
+  // As the system does when a thread ends.
+  NeverThrows(false, [] {
+    State& state = GetState();
+    std::lock_guard lock(state.mutex);
+    const std::thread::id self = std::this_thread::get_id();
+    for (auto window = state.windows.begin(); window != state.windows.end();) {
+      const auto next = std::next(window);
+      if (window->second->creator == self) {
+        ForgetWindow(state, window);
+      }
+      window = next;
+    }
+    return true;
+  });
 }

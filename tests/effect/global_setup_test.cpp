@@ -3,12 +3,15 @@
 // caller's context given back.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
+#include <vector>
 
 #include "GL_base.h"
 #include "Handlers.h"
 #include "HeadlessGlContext.h"
 #include "ModuleFolder.h"
+#include "ModuleState.h"
 #include "PlatformTestHooks.h"
 
 using namespace FXGL;
@@ -84,7 +87,7 @@ TEST_F(GlobalSetupTest, OpensTheCommonContextAndRecordsTheFolder) {
   ASSERT_TRUE(FXGL_CommonData());
   EXPECT_NE(FXGL_CommonData()->renderContext, nullptr);
   EXPECT_FALSE(FXGL_CommonData()->contextReady);
-  EXPECT_EQ(gModuleFolder, "/opt/effects/");
+  EXPECT_EQ(ModuleFolder(), "/opt/effects/");
   EXPECT_NE(report_.find("OpenGL Renderer: "), std::string::npos);
   EXPECT_EQ(gSuiteCalls, 0);
   EXPECT_EQ(out_data_.return_msg[0], '\0');
@@ -95,11 +98,11 @@ TEST_F(GlobalSetupTest, OpensTheCommonContextAndRecordsTheFolder) {
 
 TEST_F(GlobalSetupTest, WithoutABasicSuiteReports516AndMakesNothing) {
   in_data_.basic_suiteP = nullptr;
-  gModuleFolder = "kept";
+  ModuleFolder() = "kept";
   EXPECT_EQ(RunSetup(), FX_Err_MISSING_SUITE);
   ExpectWordsWritten();
   EXPECT_FALSE(FXGL_CommonData());
-  EXPECT_EQ(gModuleFolder, "kept");
+  EXPECT_EQ(ModuleFolder(), "kept");
   EXPECT_EQ(platform_hooks::CountLiveObjects(), before_);
   EXPECT_EQ(platform_hooks::CallCount("RegisterClassExA"), 0);
 }
@@ -124,7 +127,7 @@ TEST_F(GlobalSetupTest, ASecondSetupDestroysTheFirstCommonDataBeforeOpening) {
 // The opening releases what it made; the empty common data stays for
 // set-down.
 TEST_F(GlobalSetupTest, FailedOpeningLeavesAnEmptyCommonDataForSetdown) {
-  gModuleFolder = "kept";
+  ModuleFolder() = "kept";
   platform_hooks::FailCall("SetPixelFormat", 1);
   EXPECT_EQ(RunSetup(), FX_Err_OUT_OF_MEMORY);
   ExpectWordsWritten();
@@ -133,11 +136,11 @@ TEST_F(GlobalSetupTest, FailedOpeningLeavesAnEmptyCommonDataForSetdown) {
   EXPECT_EQ(FXGL_CommonData()->deviceContext, nullptr);
   EXPECT_EQ(FXGL_CommonData()->renderContext, nullptr);
   EXPECT_EQ(platform_hooks::CountLiveObjects(), before_);
-  EXPECT_EQ(gModuleFolder, "kept");
+  EXPECT_EQ(ModuleFolder(), "kept");
   EXPECT_EQ(report_, "");
   EXPECT_EQ(RunSetdown(), FX_Err_NONE);
   EXPECT_FALSE(FXGL_CommonData());
-  EXPECT_EQ(gModuleFolder, "");
+  EXPECT_EQ(ModuleFolder(), "");
 }
 
 TEST_F(GlobalSetupTest, HostContextIsCurrentAgainAfterEachCommand) {
@@ -180,8 +183,8 @@ TEST_F(GlobalSetupTest, OwnContextCurrentBeforeIsCurrentAgainAfter) {
 TEST_F(GlobalSetupTest, SetdownWithNothingSetUpSucceedsAndCallsNothing) {
   EXPECT_EQ(RunSetdown(), FX_Err_NONE);
   EXPECT_FALSE(FXGL_CommonData());
-  EXPECT_TRUE(gRenderDataMap.empty());
-  EXPECT_EQ(gModuleFolder, "");
+  EXPECT_TRUE(FXGL::FXGL_Registry().map.empty());
+  EXPECT_EQ(ModuleFolder(), "");
   EXPECT_TRUE(gDisposed.empty());
   EXPECT_EQ(platform_hooks::CallCount("wglMakeCurrent"), 0);
 }
@@ -199,23 +202,38 @@ TEST_F(GlobalSetupTest, SetdownDisposesSequenceDataTheHostHandsIn) {
 TEST_F(GlobalSetupTest, SetdownDestroysEveryThreadsRenderDataAndTheCommonData) {
   ASSERT_EQ(RunSetup(), FX_Err_NONE);
   ::testing::internal::CaptureStdout();
+  // Rendering threads that live on past the set-down, as a host's do.
+  std::promise<void> setDown;
+  std::shared_future<void> setDownShared = setDown.get_future().share();
+  std::vector<std::thread> threads;
   for (int thread = 0; thread < 2; ++thread) {
-    std::thread([] {
+    std::promise<void> opened;
+    threads.emplace_back([&opened, setDownShared] {
       auto renderData = AcquireThreadRenderData();
       FXGL_OpenContext(renderData.get(), FXGL_CommonData().get());
       renderData->contextReady = true;
       wglMakeCurrent(nullptr, nullptr);
-    }).join();
+      renderData.reset();
+      opened.set_value();
+      setDownShared.wait();
+    });
+    opened.get_future().wait();
   }
   ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(gRenderDataMap.size(), 2u);
+  EXPECT_EQ(FXGL::FXGL_Registry().map.size(), 2u);
   EXPECT_EQ(platform_hooks::CountLiveObjects().contexts, before_.contexts + 3);
   EXPECT_EQ(RunSetdown(), FX_Err_NONE);
-  EXPECT_TRUE(gRenderDataMap.empty());
+  EXPECT_TRUE(FXGL::FXGL_Registry().map.empty());
   EXPECT_FALSE(FXGL_CommonData());
-  EXPECT_EQ(gModuleFolder, "");
-  EXPECT_EQ(platform_hooks::CountLiveObjects(), before_);
+  EXPECT_EQ(ModuleFolder(), "");
+  EXPECT_EQ(platform_hooks::CountLiveObjects().contexts, before_.contexts);
   EXPECT_EQ(wglGetCurrentContext(), nullptr);
+  // Their windows are theirs to destroy: at their end, with their classes.
+  setDown.set_value();
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  EXPECT_EQ(platform_hooks::CountLiveObjects(), before_);
 }
 
 TEST_F(GlobalSetupTest, NullRecordsAreRefused) {

@@ -50,8 +50,8 @@ std::int32_t Slot() { return tThreadSlot; }
 
 // What global set-down does to the registry.
 void ClearRegistry() {
-  std::lock_guard<std::recursive_mutex> lock(gRenderDataMutex);
-  gRenderDataMap.clear();
+  std::lock_guard<std::recursive_mutex> lock(FXGL_Registry().mutex);
+  FXGL_Registry().map.clear();
 }
 
 class RegistryTest : public ::testing::Test {
@@ -72,8 +72,8 @@ TEST_F(RegistryTest, FirstCallTakesTheNextSlotAndANewRenderData) {
     ASSERT_TRUE(renderData);
     EXPECT_EQ(Slot(), next);
     EXPECT_EQ(gThreadSlotCounter.load(), next + 1);
-    ASSERT_EQ(gRenderDataMap.size(), 1u);
-    EXPECT_EQ(gRenderDataMap.at(next), renderData);
+    ASSERT_EQ(FXGL_Registry().map.size(), 1u);
+    EXPECT_EQ(FXGL_Registry().map.at(next), renderData);
     EXPECT_FALSE(renderData->contextReady);
     EXPECT_EQ(renderData->renderContext, nullptr);
     EXPECT_EQ(renderData->framebufferId, 0u);
@@ -86,13 +86,25 @@ TEST_F(RegistryTest, FirstCallTakesTheNextSlotAndANewRenderData) {
 
 TEST_F(RegistryTest, ThreadsGetSlotsInTheOrderOfTheirFirstCalls) {
   const std::int32_t next = gThreadSlotCounter.load();
+  const auto slotOfNewThread = [] {
+    return OnNewThread([] {
+      AcquireThreadRenderData();
+      return Slot();
+    });
+  };
+  EXPECT_EQ(slotOfNewThread(), next);
+  EXPECT_EQ(slotOfNewThread(), next + 1);
+}
+
+// A thread's end takes its entry out of the registry; a render data still
+// held elsewhere lives on with its holder.
+TEST_F(RegistryTest, EndedThreadsLeaveNoEntry) {
   auto first = OnNewThread([] { return AcquireThreadRenderData(); });
   auto second = OnNewThread([] { return AcquireThreadRenderData(); });
   EXPECT_NE(first, second);
-  EXPECT_EQ(gRenderDataMap.at(next), first);
-  EXPECT_EQ(gRenderDataMap.at(next + 1), second);
-  // Ended threads leave their entries until the registry is cleared.
-  EXPECT_EQ(gRenderDataMap.size(), 2u);
+  EXPECT_TRUE(FXGL_Registry().map.empty());
+  EXPECT_EQ(first.use_count(), 1);
+  EXPECT_EQ(second.use_count(), 1);
 }
 
 TEST_F(RegistryTest, ThreadKeepsItsSlotAcrossAClearing) {
@@ -100,14 +112,14 @@ TEST_F(RegistryTest, ThreadKeepsItsSlotAcrossAClearing) {
   std::promise<void> firstDone;
   const std::int32_t next = gThreadSlotCounter.load();
   std::thread renderer([&] {
-    // Watched, not compared by address: a new record may take a freed one's.
     const std::weak_ptr<FXGL_EffectRenderData> before = AcquireThreadRenderData();
     firstDone.set_value();
     cleared.get_future().wait();
+    EXPECT_TRUE(before.expired()) << "the clearing destroyed it";
     auto after = AcquireThreadRenderData();
     EXPECT_EQ(Slot(), next);
-    EXPECT_TRUE(before.expired()) << "the cleared record is gone";
-    EXPECT_EQ(gRenderDataMap.at(next), after);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(FXGL_Registry().map.at(next), after);
   });
   firstDone.get_future().wait();
   ClearRegistry();
@@ -135,7 +147,7 @@ TEST_F(RegistryTest, RenderDataStillHeldDiesOnItsRenderingThread) {
     renderData->contextReady = true;
     opened.set_value();
     cleared.get_future().wait();
-    EXPECT_TRUE(gRenderDataMap.empty());
+    EXPECT_TRUE(FXGL_Registry().map.empty());
     EXPECT_EQ(renderData.use_count(), 1);
     // Its context is still current here, so only this thread can delete it.
     renderData.reset();
@@ -154,24 +166,27 @@ TEST_F(RegistryTest, RenderDataStillHeldDiesOnItsRenderingThread) {
 TEST_F(RegistryTest, FailedAllocationGivesTheLockBackAndKeepsTheSlot) {
   // The render data, its shared owner and its map entry, in turn.
   for (int failing = 1; failing <= 3; ++failing) {
+    // The layer's process state is made at its first use: before the
+    // failures are armed.
+    FXGL_Registry();
     OnNewThread([failing] {
       const std::int32_t next = gThreadSlotCounter.load();
       tAllocationsUntilFailure = failing;
       EXPECT_THROW(AcquireThreadRenderData(), std::bad_alloc) << failing;
       tAllocationsUntilFailure = 0;
       EXPECT_EQ(Slot(), next);
-      EXPECT_EQ(gRenderDataMap.count(next), 0u);
+      EXPECT_EQ(FXGL_Registry().map.count(next), 0u);
       // Free for another thread at once.
       EXPECT_TRUE(OnNewThread([] {
-        if (!gRenderDataMutex.try_lock()) {
+        if (!FXGL_Registry().mutex.try_lock()) {
           return false;
         }
-        gRenderDataMutex.unlock();
+        FXGL_Registry().mutex.unlock();
         return true;
       }));
       // The next call creates the render data under the same slot.
       auto renderData = AcquireThreadRenderData();
-      EXPECT_EQ(gRenderDataMap.at(next), renderData);
+      EXPECT_EQ(FXGL_Registry().map.at(next), renderData);
       EXPECT_EQ(gThreadSlotCounter.load(), next + 1);
     });
   }

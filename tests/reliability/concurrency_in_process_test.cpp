@@ -278,7 +278,6 @@ TEST(GpuStage, ContextThatCannotBeMadeCurrentFailsTheFrameAndMakesNothing) {
 // rendering thread, and its window waits for this thread, which made it.
 TEST(CommonRecord, SetDownWhileAThreadOpensItsContextLeavesTheOpeningItsRecord) {
   platform_hooks::Reset();
-  FXGL::FXGL_ReleasePendingWindows();
   const platform_hooks::LiveObjects before = platform_hooks::CountLiveObjects();
   {
     fxhost::Host host(fxhost::Module::in_process(EntryPointFunc, SNOOZLE_MODULE_PATH));
@@ -329,12 +328,11 @@ TEST(CommonRecord, SetDownWhileAThreadOpensItsContextLeavesTheOpeningItsRecord) 
     expected.windows += 1;
     expected.classes += 1;
     EXPECT_EQ(platform_hooks::CountLiveObjects(), expected);
-    // This thread's next command releases them.
+    // This thread's next context opening releases them.
     ASSERT_TRUE(host.global_setup().ok());
     EXPECT_TRUE(host.global_setdown().ok());
     EXPECT_EQ(platform_hooks::CountLiveObjects(), before);
   }
-  FXGL::FXGL_ReleasePendingWindows();
   EXPECT_EQ(platform_hooks::CountLiveObjects(), before);
 }
 

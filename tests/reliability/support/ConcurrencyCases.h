@@ -64,8 +64,6 @@ class ConcurrencyTest : public ::testing::TestWithParam<ModuleSource> {
     fxhost::HostOptions options;
     options.own_gl_context = true;  // every command on every thread must give it back
     host_ = std::make_unique<Host>(std::move(module), options);
-    // Classes an earlier test's ended threads left wait for a release.
-    FXGL::FXGL_ReleasePendingWindows();
     platformBefore_ = platform_hooks::CountLiveObjects();
     ASSERT_TRUE(host_->global_setup().ok());
     ASSERT_TRUE(host_->params_setup().ok());
@@ -73,9 +71,8 @@ class ConcurrencyTest : public ::testing::TestWithParam<ModuleSource> {
     host_->set_param("GPU Load", 2);
   }
 
-  // The host's threads end with the host, and the platform destroys their
-  // windows with them; the classes of those windows go at the module's
-  // next release of waiting windows, which any later command makes.
+  // The host's threads end with the host; each releases, as it ends, what
+  // it rendered with and the windows and classes that wait for it.
   void TearDown() override {
     proxy::Reset();
     if (host_ != nullptr) {
@@ -86,7 +83,6 @@ class ConcurrencyTest : public ::testing::TestWithParam<ModuleSource> {
     if (GetParam().countsPlatform) {
       EXPECT_EQ(platform_hooks::CountLiveObjects().windows, platformBefore_.windows)
           << "windows left after their threads ended";
-      FXGL::FXGL_ReleasePendingWindows();
     }
     ExpectEverythingReleased();
   }

@@ -1,0 +1,8 @@
+// The owner of the module's process-wide state (ModuleState.h): made when
+// the host loads the module file, before its first command, and destroyed
+// when the host unloads it. Built into the module only.
+#include "ModuleState.h"
+
+namespace {
+ModuleState gModuleState;
+}  // namespace

@@ -1,0 +1,53 @@
+// The GL layer's process-wide state, owned by a GlLifetime (GlLifetime.h).
+// Not part of the layer's interface.
+#pragma once
+
+#include <memory>
+#include <mutex>
+
+#include "BindingStates.h"
+#include "GL_base.h"
+#include "PendingWindows.h"
+#include "ThreadExitKey.h"
+
+namespace FXGL {
+
+// The common record, read and replaced under a lock of its own.
+struct CommonDataSlot {
+  std::mutex mutex;
+  std::shared_ptr<FXGL_EffectCommonData> record;
+};
+
+// Run by a thread's end (see threadExit below): destroys the thread's render
+// data on that thread, its context current and its window destroyed by its
+// creator, and releases what records released elsewhere left for it.
+void ReleaseEndingThread(void*);
+
+// Its members are made in this order and destroyed in reverse when the
+// module is unloaded; each member's destruction may use those above it.
+struct GlProcessState {
+  // glbinding's per-context states: the lock that keeps them from growing
+  // while a thread of the module is inside OpenGL, and the module's
+  // registrations. Records destroyed below still switch contexts.
+  BindingStatesHolder bindingStates = MakeBindingStates();
+  // Windows and classes that records released on threads other than their
+  // creators' left; its end releases what the unloading thread still may.
+  PendingWindows pendingWindows;
+  // Render data a host left registered (no set-down) are destroyed here,
+  // on the unloading thread: their objects deleted in their own context,
+  // their contexts deleted, their windows handed to pendingWindows.
+  FXGL_RenderDataRegistry registry;
+  // The common record a host left (no set-down).
+  CommonDataSlot commonData;
+  // Armed on every thread that gets render data or opens a context; made
+  // last and so deleted first, before anything it would reach is gone.
+  ThreadExitKey threadExit{&ReleaseEndingThread};
+};
+
+// The installed state, or, in a program with no owner, one kept to the end.
+GlProcessState& GlState();
+
+// Makes the calling thread's end run ReleaseEndingThread.
+void ReleaseAtThreadEnd();
+
+}  // namespace FXGL
