@@ -9,8 +9,9 @@
 // number of steps it makes.
 void RunBusyLoop(std::int32_t cpuLoad);
 
-// The loop itself, with a hook called once per step. The module uses it
-// with a hook that does nothing; tests count the steps with it.
+// The loop itself, with a hook called once per step. RunBusyLoop counts
+// the steps with it in both builds; only the test build reports the count
+// (to its load counters), which tests and benchmarks read.
 template <typename OnStep>
 void BusyLoop(std::int64_t bound, OnStep&& onStep) {
   volatile std::int32_t accumulator = 1;
