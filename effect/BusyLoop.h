@@ -9,9 +9,10 @@
 // number of steps it makes.
 void RunBusyLoop(std::int32_t cpuLoad);
 
-// The loop itself, with a hook called once per step. RunBusyLoop counts
-// the steps with it in both builds; only the test build reports the count
-// (to its load counters), which tests and benchmarks read.
+// The loop itself, with a hook called once per step. RunBusyLoop's hook
+// counts the steps in both builds, and the test build hands the count to
+// its load counters; tests and benchmarks run the loop with hooks of their
+// own.
 template <typename OnStep>
 void BusyLoop(std::int64_t bound, OnStep&& onStep) {
   volatile std::int32_t accumulator = 1;
