@@ -181,7 +181,7 @@ class GlobalSetupTest : public ::testing::Test {
   }
 
   // Global set-up with what it printed.
-  fxhost::CommandResult Setup(std::string& printed) {
+  fxhost::CommandResult SendGlobalSetup(std::string& printed) {
     ::testing::internal::CaptureStdout();
     fxhost::CommandResult result = host_->global_setup();
     printed = ::testing::internal::GetCapturedStdout();
@@ -251,7 +251,7 @@ class GlobalSetupTest : public ::testing::Test {
     Load(options);
 
     std::string printed;
-    const fxhost::CommandResult setup = Setup(printed);
+    const fxhost::CommandResult setup = SendGlobalSetup(printed);
     EXPECT_EQ(setup.err, FX_Err_OUT_OF_MEMORY);
     ExpectWordsReported(setup);
     ExpectNoMessage(setup);
@@ -273,7 +273,7 @@ class GlobalSetupTest : public ::testing::Test {
     EXPECT_EQ(ReportCount(printed), rendered ? 1u : 0u) << "the rendering thread's context";
     ExpectLiveContexts(rendered ? 1 : 0, "after the render");
 
-    const fxhost::CommandResult again = Setup(printed);
+    const fxhost::CommandResult again = SendGlobalSetup(printed);
     EXPECT_EQ(again.err, expected.secondSetup);
     ExpectWordsReported(again);
     ExpectNoMessage(again);
