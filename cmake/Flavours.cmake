@@ -4,12 +4,15 @@
 #                fault and extension hooks (also read from the environment)
 #                and the load counters the test build of the module exports.
 #
-# snoozle_flavoured_library(<name> SOURCES <files>... [TEST_SOURCES <files>...]
+# snoozle_flavoured_library(<name> ALIAS <snoozle::name> SOURCES <files>...
+#                           [TEST_SOURCES <files>...]
 #                           [FLAVOURED_LINKS <libs>...] [LINKS <libs>...])
+# Makes the static libraries <name> and <name>_test, named <snoozle::name>
+# and <snoozle::name>_test. TEST_SOURCES go into the test flavour only.
 # FLAVOURED_LINKS are libraries built the same way: the test flavour links
 # their test flavour. Without BUILD_TESTING only the shipped one is made.
 function(snoozle_flavoured_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;TEST_SOURCES;FLAVOURED_LINKS;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "ALIAS" "SOURCES;TEST_SOURCES;FLAVOURED_LINKS;LINKS" ${ARGN})
   set(suffixes "")
   if(BUILD_TESTING)
     list(APPEND suffixes "_test")
@@ -23,12 +26,13 @@ function(snoozle_flavoured_library name)
       set(hooks 1)
     endif()
     add_library(${target} STATIC ${sources})
+    add_library(${ARG_ALIAS}${suffix} ALIAS ${target})
     target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
     target_compile_definitions(${target} PUBLIC SNOOZLE_TEST_HOOKS=${hooks})
     set(links ${ARG_LINKS})
     foreach(lib IN LISTS ARG_FLAVOURED_LINKS)
       list(APPEND links ${lib}${suffix})
     endforeach()
-    target_link_libraries(${target} PUBLIC ${links})
+    target_link_libraries(${target} PUBLIC ${links} PRIVATE snoozle::defaults)
   endforeach()
 endfunction()

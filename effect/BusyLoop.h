@@ -9,8 +9,10 @@
 // number of steps it makes.
 void RunBusyLoop(std::int32_t cpuLoad);
 
-// The loop itself, with a hook called once per step. The module uses it
-// with a hook that does nothing; tests count the steps with it.
+// The loop itself, with a hook called once per step. RunBusyLoop's hook
+// counts the steps in both builds, and the test build hands the count to
+// its load counters; tests and benchmarks run the loop with hooks of their
+// own.
 template <typename OnStep>
 void BusyLoop(std::int64_t bound, OnStep&& onStep) {
   volatile std::int32_t accumulator = 1;

@@ -1,11 +1,13 @@
 // Global set-up: reports the version and flags, opens the common OpenGL
 // context every rendering thread's context shares with, and records the
 // module's folder.
+#include <cstdint>
 #include <memory>
 
 #include "GL_base.h"
 #include "Handlers.h"
 #include "HostErrorCode.h"
+#include "ModuleFlags.h"
 #include "ModuleFolder.h"
 #include "ModuleState.h"
 #include "SuiteHandler.h"
@@ -16,12 +18,13 @@ FX_Err GlobalSetup(FX_InData* in_data, FX_OutData* out_data, FX_ParamDef**, FX_E
   }
   FX_Err err = FX_Err_NONE;
   // Reported whatever comes next.
-  out_data->my_version = 0x80001;
-  out_data->out_flags = 0x6000004;
-  out_data->out_flags2 = 0x1400;
+  out_data->my_version = kModuleVersion;
+  out_data->out_flags = static_cast<std::int32_t>(kModuleOutFlags);
+  out_data->out_flags2 = static_cast<std::int32_t>(kModuleOutFlags2);
   KeepFirstError(err, [&] {
     // Gives the thread its previous context back on every way out.
     FXGL::CurrentContextGuard guard;
+    // Asks for no suite: made only so that a missing basic suite ends set-up with 516.
     HostSuiteHandler suites(in_data->basic_suiteP);
     // A common data from an earlier set-up is let go here, before the new
     // one opens its context (a rendering thread still opening its own

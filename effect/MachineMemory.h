@@ -1,5 +1,7 @@
 // What the machine has and can give a new block. The query is replaceable
-// so that tests can play a machine of any size.
+// so that tests can play a machine of any size: in process through
+// SetMachineMemoryQuery, and in a loaded test build of the module through
+// the probe it exports (TestProbe.h), which sets the same query.
 #pragma once
 
 #include <cstdint>
@@ -20,5 +22,8 @@ MachineMemory QueryMachineMemory();
 // it cannot be read, so that no block is risked on a machine we cannot see.
 MachineMemory ReadMachineMemoryFromSystem();
 
-// Replaces the query; null restores the system query.
+#if SNOOZLE_TEST_HOOKS
+// Replaces the query; null restores the system query. The test build only:
+// the shipped one always asks the system.
 void SetMachineMemoryQuery(MachineMemoryQuery query);
+#endif

@@ -21,6 +21,7 @@ RenderLoadInfo ReadRenderLoadInfo(FX_ParamDef* const params[]) {
 FX_Err RenderUnderLoad(FX_InData* in_data, FX_EffectWorld* input, FX_ParamDef* params[],
                        FX_OutData* out_data, FX_EffectWorld* output) {
   FX_Err err = FX_Err_NONE;
+  // Asks for no suite: made only so that a missing basic suite ends the frame with 516.
   HostSuiteHandler suites(in_data->basic_suiteP);
 
   in_data->utils->fill(in_data->effect_ref, nullptr, nullptr, output);

@@ -31,6 +31,7 @@ FX_Err SmartRender(FX_InData* in_data, FX_OutData* out_data, FX_SmartRenderExtra
   FX_Err err = FX_Err_NONE;
   FX_EffectWorld* input = nullptr;
   FX_EffectWorld* output = nullptr;
+  // Asks for no suite: made only so that a missing basic suite ends the command with 516.
   HostSuiteHandler suites(in_data->basic_suiteP);
 
   FX_ParamDef copies[PARAM_COUNT];

@@ -1,7 +1,28 @@
 // The probe the test build of the module exports: tests find it with dlsym
-// on the loaded module and read the load counters through it.
+// on the loaded module, read the load counters through it and replace the
+// machine-memory query.
+#include "TestProbe.h"
+
+#include <atomic>
+
 #include "LoadCounters.h"
+#include "MachineMemory.h"
 #include "PlatformTestHooks.h"
+
+namespace {
+
+std::atomic<SnoozleMachineMemoryQuery> gProbeQuery{nullptr};
+
+MachineMemory AskTheProbesQuery() {
+  const SnoozleMachineMemoryQuery query = gProbeQuery.load();
+  if (query == nullptr) {
+    return ReadMachineMemoryFromSystem();
+  }
+  const SnoozleMachineMemory machine = query();
+  return MachineMemory{machine.availableBytes, machine.totalBytes};
+}
+
+}  // namespace
 
 extern "C" __attribute__((visibility("default"))) void SnoozleReadTestProbe(
     SnoozleTestProbe* probe) {
@@ -17,4 +38,10 @@ extern "C" __attribute__((visibility("default"))) void SnoozleReadTestProbe(
 
 extern "C" __attribute__((visibility("default"))) void SnoozleResetTestProbe() {
   load_counters::Reset();
+}
+
+extern "C" __attribute__((visibility("default"))) void SnoozleSetMachineMemoryQuery(
+    SnoozleMachineMemoryQuery query) {
+  gProbeQuery.store(query);
+  SetMachineMemoryQuery(query != nullptr ? &AskTheProbesQuery : nullptr);
 }

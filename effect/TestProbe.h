@@ -1,6 +1,8 @@
-/* What the test build of the module counts of its loads, and the two
-   functions it exports (besides the entry point) to read and reset the
-   counts. The shipped module counts nothing and exports neither. */
+/* What the test build of the module counts of its loads, the two functions
+   it exports (besides the entry point) to read and reset the counts, and
+   the one that replaces its machine-memory query, so that a test plays a
+   machine of any size. The shipped module counts nothing and exports none
+   of them. */
 #ifndef SNOOZLE_TEST_PROBE_H
 #define SNOOZLE_TEST_PROBE_H
 
@@ -29,6 +31,16 @@ typedef struct SnoozleTestProbe {
 
 typedef void (*SnoozleReadTestProbeFunc)(SnoozleTestProbe* probe);
 typedef void (*SnoozleResetTestProbeFunc)(void);
+
+/* The machine as a played query reports it (see effect/MachineMemory.h). */
+typedef struct SnoozleMachineMemory {
+  uint64_t availableBytes; /* what the machine can give a new block now */
+  uint64_t totalBytes;     /* the machine's physical memory */
+} SnoozleMachineMemory;
+typedef SnoozleMachineMemory (*SnoozleMachineMemoryQuery)(void);
+/* Replaces the module's query; null restores the system's. The query is
+   called on the module's threads, until it is replaced. */
+typedef void (*SnoozleSetMachineMemoryQueryFunc)(SnoozleMachineMemoryQuery query);
 
 #ifdef __cplusplus
 }

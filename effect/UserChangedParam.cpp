@@ -12,6 +12,7 @@
 
 FX_Err UserChangedParam(FX_InData* in_data, FX_OutData*, FX_ParamDef* params[], FX_EffectWorld*,
                         const FX_UserChangedParamExtra* extra) {
+  // Asks for no suite: made only so that a missing basic suite ends the command with 516.
   const HostSuiteHandler suites(in_data->basic_suiteP);
   const std::int32_t gib = TruncateToInt32(params[PARAM_MEMORY_GB]->u.fs_d.value);
   if (extra->param_index != PARAM_MEMORY_LEAK) {

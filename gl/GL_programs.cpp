@@ -15,7 +15,8 @@ namespace FXGL {
 namespace {
 
 // The path and line every source-based build reports its drained errors
-// with.
+// with: fixed by the module's contract (the original builder's source line),
+// not this file's own, so that the error lines read the same on every build.
 constexpr const char* kBuildSourcePath = "..\\GL_base.cpp";
 constexpr std::int32_t kBuildSourceLine = 604;
 

@@ -9,15 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ModuleFlags.h"
+
 namespace {
-
-constexpr uint32_t kVersion = FX_VERSION(1, 0, 0, 0, 1);  // 0x80001
-constexpr uint32_t kOutFlags = FX_OutFlag_NON_PARAM_VARY | FX_OutFlag_DEEP_COLOR_AWARE |
-                               FX_OutFlag_SEND_UPDATE_PARAMS_UI;  // 0x6000004
-constexpr uint32_t kOutFlags2 =
-    FX_OutFlag2_SUPPORTS_SMART_RENDER | FX_OutFlag2_FLOAT_COLOR_AWARE;  // 0x1400
-
-static_assert(kVersion == 0x80001 && kOutFlags == 0x6000004 && kOutFlags2 == 0x1400);
 
 constexpr size_t kSize = 294;
 
@@ -87,13 +81,13 @@ constexpr Builder build() {
   b.property("eSVR", 4);
   b.u16(13), b.u16(2);
   b.property("eVER", 4);
-  b.u32(kVersion);
+  b.u32(kModuleVersion);
   b.property("eINF", 2);  // two bytes of data, then two of padding
   b.u16(0), b.zeros(2);
   b.property("eGLO", 4);
-  b.u32(kOutFlags);
+  b.u32(kModuleOutFlags);
   b.property("eGL2", 4);
-  b.u32(kOutFlags2);
+  b.u32(kModuleOutFlags2);
   b.length_prefixed("eMNA", "KOLMA");
   b.property("fxFL", 4);
   b.u32(0);

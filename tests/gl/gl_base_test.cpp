@@ -89,6 +89,20 @@ class RecordTest : public ::testing::Test {
     ::testing::internal::GetCapturedStdout();
     return record;
   }
+  // A render data sharing with the common record, with one of each GL object
+  // it holds; its context is left current.
+  std::unique_ptr<FXGL_EffectRenderData> OpenWithEveryObject() {
+    auto render = Open(std::make_unique<FXGL_EffectRenderData>(), common_.get());
+    using namespace gl;
+    glGenTextures(1, &render->targetTextureId);
+    render->inputProgramId = glCreateProgram();
+    render->blurProgramId = glCreateProgram();
+    glGenFramebuffers(1, &render->framebufferId);
+    glGenRenderbuffers(1, &render->renderbufferId);
+    glGenVertexArrays(1, &render->vertexArrayId);
+    glGenBuffers(1, &render->quadBufferId);
+    return render;
+  }
   // From now on: GL calls, and for each how many platform calls preceded it.
   void StartRecording() {
     platform_hooks::Reset();
@@ -117,15 +131,7 @@ class RecordTest : public ::testing::Test {
 };
 
 TEST_F(RecordTest, FullRenderDataIsTornDownInOrder) {
-  auto render = Open(std::make_unique<FXGL_EffectRenderData>(), common_.get());
-  using namespace gl;
-  glGenTextures(1, &render->targetTextureId);
-  render->inputProgramId = glCreateProgram();
-  render->blurProgramId = glCreateProgram();
-  glGenFramebuffers(1, &render->framebufferId);
-  glGenRenderbuffers(1, &render->renderbufferId);
-  glGenVertexArrays(1, &render->vertexArrayId);
-  glGenBuffers(1, &render->quadBufferId);
+  auto render = OpenWithEveryObject();
   const std::string input = std::to_string(render->inputProgramId);
   const std::string blur = std::to_string(render->blurProgramId);
   // Something else current on the destroying thread.
@@ -245,15 +251,7 @@ Function DriverFunction(const char* name) {
 // the same names. The context, device context, window and class are still
 // released.
 TEST_F(RecordTest, TeardownThatCannotMakeItsContextCurrentDeletesNoObjectByName) {
-  auto render = Open(std::make_unique<FXGL_EffectRenderData>(), common_.get());
-  using namespace gl;
-  glGenTextures(1, &render->targetTextureId);
-  render->inputProgramId = glCreateProgram();
-  render->blurProgramId = glCreateProgram();
-  glGenFramebuffers(1, &render->framebufferId);
-  glGenRenderbuffers(1, &render->renderbufferId);
-  glGenVertexArrays(1, &render->vertexArrayId);
-  glGenBuffers(1, &render->quadBufferId);
+  auto render = OpenWithEveryObject();
   wglMakeCurrent(nullptr, nullptr);
 
   HostContext host;

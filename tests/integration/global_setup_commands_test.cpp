@@ -22,7 +22,7 @@ fxhost::HostOptions WithOwnContext(bool own = true) {
 TEST_F(GlobalSetupTest, SetupReportsTheWordsAndTakesTheModuleFolderThroughItem7) {
   Load(WithOwnContext());
   std::string printed;
-  const fxhost::CommandResult setup = Setup(printed);
+  const fxhost::CommandResult setup = SendGlobalSetup(printed);
   ASSERT_EQ(setup.err, FX_Err_NONE);
   ExpectWordsReported(setup);
   ExpectNoMessage(setup);
@@ -47,7 +47,7 @@ TEST_F(GlobalSetupTest, SetupReportsTheWordsAndTakesTheModuleFolderThroughItem7)
 TEST_F(GlobalSetupTest, SetupPrintsTheContextReportNamingTheRenderer) {
   Load(WithOwnContext());
   std::string printed;
-  ASSERT_TRUE(Setup(printed).ok());
+  ASSERT_TRUE(SendGlobalSetup(printed).ok());
   // The host's own context is current again; it runs on the same driver.
   const std::string vendor = CurrentGlString(kGlVendor);
   const std::string renderer = CurrentGlString(kGlRenderer);
@@ -73,7 +73,7 @@ TEST_F(GlobalSetupTest, SetupWithoutABasicSuiteGives516AndMakesNothing) {
   options.basic_suite = false;
   Load(options);
   std::string printed;
-  const fxhost::CommandResult setup = Setup(printed);
+  const fxhost::CommandResult setup = SendGlobalSetup(printed);
   EXPECT_EQ(setup.err, FX_Err_MISSING_SUITE);
   ExpectWordsReported(setup);
   ExpectNoMessage(setup);
@@ -85,7 +85,7 @@ TEST_F(GlobalSetupTest, SetupWithoutABasicSuiteGives516AndMakesNothing) {
   // suite then works as a first one.
   EXPECT_EQ(host().global_setdown().err, FX_Err_NONE);
   host().options().basic_suite = true;
-  EXPECT_TRUE(Setup(printed).ok());
+  EXPECT_TRUE(SendGlobalSetup(printed).ok());
   EXPECT_EQ(ReportCount(printed), 1u);
   ExpectLiveContexts(1, "after the set-up with the suite");
 }
@@ -141,11 +141,11 @@ INSTANTIATE_TEST_SUITE_P(HostContext, ContextGivenBackTest, ::testing::Bool(),
 TEST_F(GlobalSetupTest, SecondSetupReplacesTheFirstCommonContextAndRenderingStillWorks) {
   Load(WithOwnContext());
   std::string printed;
-  ASSERT_TRUE(Setup(printed).ok());
+  ASSERT_TRUE(SendGlobalSetup(printed).ok());
   const std::set<EGLContext> first = LiveContexts();
   const std::size_t mark = Events().size();
 
-  const fxhost::CommandResult again = Setup(printed);
+  const fxhost::CommandResult again = SendGlobalSetup(printed);
   ASSERT_EQ(again.err, FX_Err_NONE);
   ExpectWordsReported(again);
   EXPECT_EQ(ReportCount(printed), 1u);
@@ -190,7 +190,7 @@ TEST_P(SetdownTest, ReturnsZeroAndDisposesWhatItIsHanded) {
   Load(WithOwnContext());
   if (c.setUpFirst) {
     std::string printed;
-    ASSERT_TRUE(Setup(printed).ok());
+    ASSERT_TRUE(SendGlobalSetup(printed).ok());
   }
   const FX_Handle handle = c.sequenceData ? host().new_handle(64) : nullptr;
   host().log().clear();
@@ -226,7 +226,7 @@ TEST_F(GlobalSetupTest, SetdownReleasesTheContextsOfEveryRenderingThread) {
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     std::string printed;
-    ASSERT_TRUE(Setup(printed).ok());
+    ASSERT_TRUE(SendGlobalSetup(printed).ok());
     if (round == 0) DeclareParams();
     std::vector<Frame> frames;
     ::testing::internal::CaptureStdout();

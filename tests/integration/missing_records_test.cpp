@@ -25,7 +25,7 @@ class MissingRecordsTest : public GlobalSetupTest {
     options.own_gl_context = true;
     Load(options);
     std::string printed;
-    ASSERT_TRUE(Setup(printed).ok());
+    ASSERT_TRUE(SendGlobalSetup(printed).ok());
     DeclareParams();
   }
 };
@@ -54,7 +54,7 @@ TEST_F(MissingRecordsTest, SetdownWithoutOutDataReleasesEveryContext) {
   // Nothing of the first set-up is left: a new one starts afresh.
   host().faults().reset();
   std::string printed;
-  ASSERT_TRUE(Setup(printed).ok());
+  ASSERT_TRUE(SendGlobalSetup(printed).ok());
   EXPECT_EQ(global_setup::ReportCount(printed), 1u);
   ASSERT_TRUE(Render().result.ok());
   ExpectLiveContexts(2, "after set-up and a render");

@@ -3,10 +3,10 @@
 // render and a click on "Memory Leak". One of them is refused with 4 before
 // anything of it is written, whichever comes first.
 //
-// The test build of the module plays a machine of SNOOZLE_TEST_MACHINE_BYTES
-// bytes with this process alone on it: what the process holds resident is
-// missing from what the machine can give, as a block written on a real
-// machine is. Each case makes the machine 2.5 GiB larger than what the
+// The test build of the module is made to play a machine with this process
+// alone on it (through its probe's machine-memory query): what the process
+// holds resident is missing from what the machine can give, as a block
+// written on a real machine is. Each case makes the machine 2.5 GiB larger than what the
 // process holds when the case starts: room for one block of 1 GiB beside the
 // safety margin (1 GiB on so small a machine), not for two.
 //
@@ -17,10 +17,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <future>
 #include <memory>
 #include <string>
@@ -37,7 +37,6 @@ using fxhost::Host;
 using fxhost::World;
 
 constexpr std::int64_t kGiB = std::int64_t{1} << 30;
-constexpr const char* kMachineVariable = "SNOOZLE_TEST_MACHINE_BYTES";
 
 const fxhost::Module& RealModule() {
   static const fxhost::Module module = fxhost::Module::load(SNOOZLE_MODULE_PATH);
@@ -54,6 +53,16 @@ std::int64_t ResidentBytes() {
   return read == 2 ? static_cast<std::int64_t>(resident) * sysconf(_SC_PAGESIZE) : -1;
 }
 
+// The machine the module is shown: gMachineBytes in all, less what this
+// process holds resident.
+std::atomic<std::int64_t> gMachineBytes{0};
+SnoozleMachineMemory PlayedMachine() {
+  const std::int64_t total = gMachineBytes.load();
+  const std::int64_t resident = ResidentBytes();
+  return {static_cast<std::uint64_t>(total > resident ? total - resident : 0),
+          static_cast<std::uint64_t>(total)};
+}
+
 class MemoryGrantTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -68,15 +77,15 @@ class MemoryGrantTest : public ::testing::Test {
       ASSERT_TRUE(host_->on_thread(t, [&] { return Render(); }).ok());
     }
     host_->set_param("Memory Usage (GB)", 1);
-    const std::string machine = std::to_string(ResidentBytes() + 5 * kGiB / 2);
-    ASSERT_EQ(setenv(kMachineVariable, machine.c_str(), 1), 0);
+    gMachineBytes = ResidentBytes() + 5 * kGiB / 2;
     probe_ = std::make_unique<ModuleProbe>(SNOOZLE_MODULE_PATH);
+    probe_->SetMachineMemoryQuery(&PlayedMachine);
     before_ = probe_->Read();
   }
 
   void TearDown() override {
     proxy::Reset();
-    unsetenv(kMachineVariable);
+    if (probe_ != nullptr) probe_->SetMachineMemoryQuery(nullptr);
     if (host_ != nullptr) {
       EXPECT_TRUE(host_->global_setdown().ok());
       EXPECT_EQ(host_->findings(), std::vector<std::string>{});

@@ -20,9 +20,11 @@ void* LoadedSymbol(const std::string& path, const char* name) {
 
 ModuleProbe::ModuleProbe(const std::string& path)
     : read_(reinterpret_cast<SnoozleReadTestProbeFunc>(LoadedSymbol(path, "SnoozleReadTestProbe"))),
-      reset_(reinterpret_cast<SnoozleResetTestProbeFunc>(
-          LoadedSymbol(path, "SnoozleResetTestProbe"))) {
-  if (read_ == nullptr || reset_ == nullptr) {
+      reset_(
+          reinterpret_cast<SnoozleResetTestProbeFunc>(LoadedSymbol(path, "SnoozleResetTestProbe"))),
+      setQuery_(reinterpret_cast<SnoozleSetMachineMemoryQueryFunc>(
+          LoadedSymbol(path, "SnoozleSetMachineMemoryQuery"))) {
+  if (read_ == nullptr || reset_ == nullptr || setQuery_ == nullptr) {
     throw std::runtime_error("no loaded module with a test probe at " + path);
   }
 }
@@ -38,3 +40,5 @@ SnoozleTestProbe ModuleProbe::Read() const {
 }
 
 void ModuleProbe::Reset() const { reset_(); }
+
+void ModuleProbe::SetMachineMemoryQuery(SnoozleMachineMemoryQuery query) const { setQuery_(query); }

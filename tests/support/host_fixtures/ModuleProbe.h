@@ -1,6 +1,6 @@
 // The load counters of a loaded test build of the module, read through the
-// probe it exports (TestProbe.h). The module is found among the libraries
-// this process has loaded, by its path; nothing is loaded here.
+// probe it exports (TestProbe.h), and its machine-memory query. The module is found among the
+// libraries this process has loaded, by its path; nothing is loaded here.
 #pragma once
 
 #include <string>
@@ -19,8 +19,12 @@ class ModuleProbe {
 
   SnoozleTestProbe Read() const;
   void Reset() const;
+  // Makes the module ask `query` for the machine's memory; null makes it
+  // ask the system again.
+  void SetMachineMemoryQuery(SnoozleMachineMemoryQuery query) const;
 
  private:
   SnoozleReadTestProbeFunc read_ = nullptr;
   SnoozleResetTestProbeFunc reset_ = nullptr;
+  SnoozleSetMachineMemoryQueryFunc setQuery_ = nullptr;
 };
