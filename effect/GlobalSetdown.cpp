@@ -1,6 +1,8 @@
 // Global set-down: destroys every thread's render data and the common data,
 // forgets the module's folder and disposes sequence data the host hands in.
 #include "GL_base.h"
+#include "GL_context.h"
+#include "GL_registry.h"
 #include "Handlers.h"
 #include "HostErrorCode.h"
 #include "ModuleState.h"

@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "GL_base.h"
+#include "GL_context.h"
+#include "GL_registry.h"
 #include "Handlers.h"
 #include "HostErrorCode.h"
 #include "ModuleFlags.h"

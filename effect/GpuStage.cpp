@@ -6,6 +6,9 @@
 
 #include "BindingStates.h"
 #include "GL_base.h"
+#include "GL_context.h"
+#include "GL_registry.h"
+#include "GL_targets.h"
 #include "HostErrorCode.h"
 #include "InputUpload.h"
 #include "ModuleState.h"

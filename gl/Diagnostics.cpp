@@ -1,8 +1,8 @@
 // Diagnostic text on standard output, each piece written whole.
+#include "Diagnostics.h"
+
 #include <iostream>
 #include <mutex>
-
-#include "GL_base.h"
 
 namespace FXGL {
 

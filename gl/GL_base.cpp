@@ -4,6 +4,7 @@
 #include <glbinding/gl/functions.h>
 
 #include "BindingStates.h"
+#include "PendingWindows.h"
 
 namespace FXGL {
 

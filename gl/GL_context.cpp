@@ -1,24 +1,28 @@
 // Offscreen contexts: a hidden window with its own class, its device
 // context, a pixel format and a WGL context, reported on standard output.
+#include "GL_context.h"
+
 #include <glbinding/Binding.h>
 #include <glbinding/ContextInfo.h>
 #include <glbinding/Meta.h>
 #include <glbinding/Version.h>
 
+#include <atomic>
 #include <sstream>
 #include <utility>
 
 #include "BindingStates.h"
-#include "GL_base.h"
+#include "Diagnostics.h"
 #include "GlProcessState.h"
+#include "PendingWindows.h"
 
 namespace FXGL {
+
+namespace {
 
 std::atomic<std::int32_t> gWindowClassCounter{0};
 std::atomic<PFNWGLGETEXTENSIONSSTRINGARBPROC> gGetExtensionsStringARB{nullptr};
 std::atomic<PFNWGLCREATECONTEXTATTRIBSARBPROC> gCreateContextAttribsARB{nullptr};
-
-namespace {
 
 // OpenGL 3.3, with the profile and flags left to their defaults.
 constexpr int kContextAttributes[] = {
@@ -209,5 +213,20 @@ void FXGL_OpenContext(FXGL_EffectCommonData* record, FXGL_EffectCommonData* shar
 }
 
 void FXGL_CloseContext(FXGL_EffectCommonData*) {}
+
+std::int32_t FXGL_NextWindowClassNumber() { return gWindowClassCounter.load(); }
+
+PFNWGLGETEXTENSIONSSTRINGARBPROC FXGL_GetExtensionsStringEntry() {
+  return gGetExtensionsStringARB.load();
+}
+
+PFNWGLCREATECONTEXTATTRIBSARBPROC FXGL_CreateContextAttribsEntry() {
+  return gCreateContextAttribsARB.load();
+}
+
+void FXGL_ForgetExtensionEntryPoints() {
+  gGetExtensionsStringARB = nullptr;
+  gCreateContextAttribsARB = nullptr;
+}
 
 }  // namespace FXGL

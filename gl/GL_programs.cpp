@@ -1,11 +1,14 @@
 // Program building from the shader sources, the sampler binding of the
 // passes, and the drain that prints pending GL errors.
+#include "GL_programs.h"
+
 #include <glbinding/gl/gl.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "Diagnostics.h"
 #include "GL_base.h"
 
 using namespace gl;

@@ -3,13 +3,25 @@
 // of teardown). The common data has a lock of its own: rendering threads
 // read it while set-up and set-down replace it. A rendering thread's render
 // data go when the thread ends, on that thread.
-#include "GL_base.h"
+#include "GL_registry.h"
+
+#include <atomic>
+
 #include "GlProcessState.h"
+#include "PendingWindows.h"
 
 namespace FXGL {
 
+namespace {
+
 std::atomic<std::int32_t> gThreadSlotCounter{0};
 thread_local constinit std::int32_t tThreadSlot = -1;
+
+}  // namespace
+
+std::int32_t FXGL_ThreadSlot() { return tThreadSlot; }
+
+std::int32_t FXGL_NextThreadSlot() { return gThreadSlotCounter.load(); }
 
 FXGL_RenderDataRegistry& FXGL_Registry() { return GlState().registry; }
 

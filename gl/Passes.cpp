@@ -5,6 +5,7 @@
 #include <string>
 
 #include "FloatMatrix.h"
+#include "GL_programs.h"
 
 using namespace gl;
 

@@ -10,7 +10,6 @@
 
 #include <atomic>
 
-#include "GL_base.h"
 #include "GlProcessState.h"
 
 namespace FXGL {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "GL_base.h"
+#include "GL_context.h"
+#include "GL_registry.h"
 #include "Handlers.h"
 #include "HeadlessGlContext.h"
 #include "ModuleFolder.h"

@@ -18,6 +18,8 @@
 
 #include "BindingStates.h"
 #include "GL_base.h"
+#include "GL_context.h"
+#include "GL_programs.h"
 #include "PlatformTestHooks.h"
 
 using namespace FXGL;
@@ -90,8 +92,7 @@ class OpenContextTest : public ::testing::Test {
   void SetUp() override {
     platform_hooks::Reset();
     // Each case starts as a fresh process would: no entry points yet.
-    gGetExtensionsStringARB = nullptr;
-    gCreateContextAttribsARB = nullptr;
+    FXGL_ForgetExtensionEntryPoints();
   }
   void TearDown() override {
     platform_hooks::Reset();
@@ -112,7 +113,7 @@ class OpenContextTest : public ::testing::Test {
 };
 
 TEST_F(OpenContextTest, CommonRecordGetsACurrentLegacyContextAndTheReport) {
-  const std::int32_t number = gWindowClassCounter.load();
+  const std::int32_t number = FXGL_NextWindowClassNumber();
   auto common = OpenCommon();
   EXPECT_EQ(common->windowClassName, "FXGL_Win_Class" + std::to_string(number));
   EXPECT_NE(common->hiddenWindow, nullptr);
@@ -123,8 +124,8 @@ TEST_F(OpenContextTest, CommonRecordGetsACurrentLegacyContextAndTheReport) {
   EXPECT_EQ(wglGetCurrentContext(), common->renderContext);
   EXPECT_EQ(wglGetCurrentDC(), common->deviceContext);
   EXPECT_EQ(ProfileMask() & 0x2, 0x2);
-  EXPECT_NE(gGetExtensionsStringARB.load(), nullptr);
-  EXPECT_NE(gCreateContextAttribsARB.load(), nullptr);
+  EXPECT_NE(FXGL_GetExtensionsStringEntry(), nullptr);
+  EXPECT_NE(FXGL_CreateContextAttribsEntry(), nullptr);
 
   const auto lines = Lines(report_);
   ASSERT_EQ(lines.size(), 6u) << report_;
@@ -202,7 +203,7 @@ TEST_P(StepFailureTest, ReleasesWhatTheAttemptMadeAndTheNextOpeningSucceeds) {
     common = OpenCommon();
   }
   const platform_hooks::LiveObjects beforeAttempt = platform_hooks::CountLiveObjects();
-  const std::int32_t number = gWindowClassCounter.load();
+  const std::int32_t number = FXGL_NextWindowClassNumber();
   {
     FXGL_EffectRenderData record;
     platform_hooks::FailCall(step.function, step.nth);
@@ -223,7 +224,7 @@ TEST_P(StepFailureTest, ReleasesWhatTheAttemptMadeAndTheNextOpeningSucceeds) {
     EXPECT_TRUE(record.contextExtensions.empty());
     EXPECT_FALSE(record.contextReady);
     // The attempt took its number; the next opening takes the next one.
-    EXPECT_EQ(gWindowClassCounter.load(), number + 1);
+    EXPECT_EQ(FXGL_NextWindowClassNumber(), number + 1);
 
     platform_hooks::Reset();
     ::testing::internal::CaptureStdout();

@@ -9,7 +9,9 @@
 #include <climits>
 #include <memory>
 
+#include "GL_context.h"
 #include "GlCallRecorder.h"
+#include "PendingWindows.h"
 #include "PlatformTestHooks.h"
 
 using namespace FXGL;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "GL_base.h"
+#include "GL_targets.h"
 #include "GlTestContext.h"
 #include "HostCommand.h"
 #include "InputUpload.h"

@@ -11,6 +11,7 @@
 
 #include "FloatMatrix.h"
 #include "GL_base.h"
+#include "GL_targets.h"
 #include "GlCallRecorder.h"
 #include "GlTestContext.h"
 

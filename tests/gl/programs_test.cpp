@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GL_base.h"
+#include "GL_programs.h"
 #include "GlCallRecorder.h"
 #include "GlFunctionOverride.h"
 #include "GlTestContext.h"

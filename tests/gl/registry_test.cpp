@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "GL_base.h"
+#include "GL_context.h"
+#include "GL_registry.h"
 #include "PlatformTestHooks.h"
 
 using namespace FXGL;
@@ -46,7 +48,7 @@ auto OnNewThread(Work work) {
 }
 
 // The calling thread's slot, read by value.
-std::int32_t Slot() { return tThreadSlot; }
+std::int32_t Slot() { return FXGL_ThreadSlot(); }
 
 // What global set-down does to the registry.
 void ClearRegistry() {
@@ -65,13 +67,13 @@ class RegistryTest : public ::testing::Test {
 };
 
 TEST_F(RegistryTest, FirstCallTakesTheNextSlotAndANewRenderData) {
-  const std::int32_t next = gThreadSlotCounter.load();
+  const std::int32_t next = FXGL_NextThreadSlot();
   OnNewThread([next] {
     EXPECT_EQ(Slot(), -1);
     auto renderData = AcquireThreadRenderData();
     ASSERT_TRUE(renderData);
     EXPECT_EQ(Slot(), next);
-    EXPECT_EQ(gThreadSlotCounter.load(), next + 1);
+    EXPECT_EQ(FXGL_NextThreadSlot(), next + 1);
     ASSERT_EQ(FXGL_Registry().map.size(), 1u);
     EXPECT_EQ(FXGL_Registry().map.at(next), renderData);
     EXPECT_FALSE(renderData->contextReady);
@@ -80,12 +82,12 @@ TEST_F(RegistryTest, FirstCallTakesTheNextSlotAndANewRenderData) {
 
     // The same thread gets the same render data; the counter stays.
     EXPECT_EQ(AcquireThreadRenderData(), renderData);
-    EXPECT_EQ(gThreadSlotCounter.load(), next + 1);
+    EXPECT_EQ(FXGL_NextThreadSlot(), next + 1);
   });
 }
 
 TEST_F(RegistryTest, ThreadsGetSlotsInTheOrderOfTheirFirstCalls) {
-  const std::int32_t next = gThreadSlotCounter.load();
+  const std::int32_t next = FXGL_NextThreadSlot();
   const auto slotOfNewThread = [] {
     return OnNewThread([] {
       AcquireThreadRenderData();
@@ -110,7 +112,7 @@ TEST_F(RegistryTest, EndedThreadsLeaveNoEntry) {
 TEST_F(RegistryTest, ThreadKeepsItsSlotAcrossAClearing) {
   std::promise<void> cleared;
   std::promise<void> firstDone;
-  const std::int32_t next = gThreadSlotCounter.load();
+  const std::int32_t next = FXGL_NextThreadSlot();
   std::thread renderer([&] {
     const std::weak_ptr<FXGL_EffectRenderData> before = AcquireThreadRenderData();
     firstDone.set_value();
@@ -125,7 +127,7 @@ TEST_F(RegistryTest, ThreadKeepsItsSlotAcrossAClearing) {
   ClearRegistry();
   cleared.set_value();
   renderer.join();
-  EXPECT_EQ(gThreadSlotCounter.load(), next + 1);
+  EXPECT_EQ(FXGL_NextThreadSlot(), next + 1);
   // A thread that first renders now gets a number never used before.
   OnNewThread([next] {
     AcquireThreadRenderData();
@@ -170,7 +172,7 @@ TEST_F(RegistryTest, FailedAllocationGivesTheLockBackAndKeepsTheSlot) {
     // failures are armed.
     FXGL_Registry();
     OnNewThread([failing] {
-      const std::int32_t next = gThreadSlotCounter.load();
+      const std::int32_t next = FXGL_NextThreadSlot();
       tAllocationsUntilFailure = failing;
       EXPECT_THROW(AcquireThreadRenderData(), std::bad_alloc) << failing;
       tAllocationsUntilFailure = 0;
@@ -187,7 +189,7 @@ TEST_F(RegistryTest, FailedAllocationGivesTheLockBackAndKeepsTheSlot) {
       // The next call creates the render data under the same slot.
       auto renderData = AcquireThreadRenderData();
       EXPECT_EQ(FXGL_Registry().map.at(next), renderData);
-      EXPECT_EQ(gThreadSlotCounter.load(), next + 1);
+      EXPECT_EQ(FXGL_NextThreadSlot(), next + 1);
     });
   }
 }

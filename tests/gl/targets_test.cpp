@@ -8,6 +8,7 @@
 
 #include "CallNames.h"
 #include "GL_base.h"
+#include "GL_targets.h"
 #include "GlCallRecorder.h"
 #include "GlFunctionOverride.h"
 #include "GlTestContext.h"

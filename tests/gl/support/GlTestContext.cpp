@@ -2,6 +2,9 @@
 
 #include <glbinding/gl/gl.h>
 
+#include "GL_context.h"
+#include "GL_targets.h"
+
 using namespace gl;
 
 void GlContextTest::SetUp() {

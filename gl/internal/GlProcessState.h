@@ -2,15 +2,46 @@
 // Not part of the layer's interface.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "BindingStates.h"
 #include "GL_base.h"
-#include "PendingWindows.h"
+#include "GL_registry.h"
 #include "ThreadExitKey.h"
+#include "Win32Platform.h"
 
 namespace FXGL {
+
+// Hidden windows and their classes waiting for a thread that may release
+// them (PendingWindows.cpp), reached through FXGL_ReleaseWindow and
+// FXGL_ReleasePendingWindows (PendingWindows.h).
+struct PendingWindow {
+  HWND window;  // null once destroyed
+  std::string className;
+  std::uint64_t creator;
+};
+
+class PendingWindows {
+ public:
+  PendingWindows() = default;
+  PendingWindows(const PendingWindows&) = delete;
+  PendingWindows& operator=(const PendingWindows&) = delete;
+  // The module's unload: releases what it still can.
+  ~PendingWindows();
+
+  void Add(PendingWindow pending);
+  // Destroys the waiting windows the calling thread created, and
+  // unregisters the waiting classes whose windows are gone.
+  void ReleaseAll();
+
+ private:
+  std::mutex mutex_;
+  std::vector<PendingWindow> pending_;
+};
 
 // The common record, read and replaced under a lock of its own.
 struct CommonDataSlot {
