@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "PreRenderWholeInput.h"
+
 namespace {
 
 FX_Err params_setup(FX_InData* in_data, FX_OutData* out_data) {
@@ -71,18 +73,8 @@ extern "C" __attribute__((visibility("default"))) FX_Err EntryPointFunc(
       return FX_Err_NONE;
     case FX_Cmd_PARAMS_SETUP:
       return params_setup(in_data, out_data);
-    case FX_Cmd_SMART_PRE_RENDER: {
-      auto* pre = static_cast<FX_PreRenderExtra*>(extra);
-      FX_CheckoutResult result;
-      FX_Err err = pre->cb->checkout_layer(in_data->effect_ref, 0, 0, &pre->input->output_request,
-                                           in_data->current_time, in_data->time_step,
-                                           in_data->time_scale, &result);
-      if (err == FX_Err_NONE) {
-        pre->output->result_rect = result.result_rect;
-        pre->output->max_result_rect = result.max_result_rect;
-      }
-      return err;
-    }
+    case FX_Cmd_SMART_PRE_RENDER:
+      return PreRenderWholeInput(in_data, static_cast<FX_PreRenderExtra*>(extra));
     case FX_Cmd_SMART_RENDER:
       return smart_render(in_data, out_data, static_cast<FX_SmartRenderExtra*>(extra));
     default:

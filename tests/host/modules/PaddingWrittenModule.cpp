@@ -3,19 +3,9 @@
 // first row padding.
 #include <FX_Interface.h>
 
-namespace {
+#include "PreRenderWholeInput.h"
 
-FX_Err pre_render(FX_InData* in_data, FX_PreRenderExtra* pre) {
-  FX_CheckoutResult result;
-  const FX_Err err = pre->cb->checkout_layer(in_data->effect_ref, 0, 0, &pre->input->output_request,
-                                             in_data->current_time, in_data->time_step,
-                                             in_data->time_scale, &result);
-  if (err == FX_Err_NONE) {
-    pre->output->result_rect = result.result_rect;
-    pre->output->max_result_rect = result.max_result_rect;
-  }
-  return err;
-}
+namespace {
 
 FX_Err render(FX_InData* in_data, FX_SmartRenderExtra* extra) {
   FX_EffectWorld* input = nullptr;
@@ -36,7 +26,7 @@ extern "C" __attribute__((visibility("default"))) FX_Err EntryPointFunc(
     FX_Cmd cmd, FX_InData* in_data, FX_OutData*, FX_ParamDef*[], FX_EffectWorld*, void* extra) {
   switch (cmd) {
     case FX_Cmd_SMART_PRE_RENDER:
-      return pre_render(in_data, static_cast<FX_PreRenderExtra*>(extra));
+      return PreRenderWholeInput(in_data, static_cast<FX_PreRenderExtra*>(extra));
     case FX_Cmd_SMART_RENDER:
       return render(in_data, static_cast<FX_SmartRenderExtra*>(extra));
     default:
