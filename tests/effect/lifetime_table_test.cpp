@@ -84,8 +84,8 @@ std::vector<Row> ReadTable() {
 // includes, where suites shared by several programs are written.
 std::string ProgramText(const std::filesystem::path& folder, const std::string& program) {
   std::string text = ReadFile(folder / (program + ".cpp"));
-  const std::regex include(R"(#include "([A-Za-z0-9_]+\.h)") ");
-      std::string headers;
+  const std::regex include(R"re(#include "([A-Za-z0-9_]+\.h)")re");
+  std::string headers;
   for (std::sregex_iterator it(text.begin(), text.end(), include), end; it != end; ++it) {
     for (const auto& place : {folder, folder / "support"}) {
       if (std::filesystem::exists(place / (*it)[1].str())) {
@@ -120,9 +120,9 @@ INSTANTIATE_TEST_SUITE_P(Events, LifetimeTableTest,
                          ::testing::Values("Load", "Global set-up", "A thread's first frame",
                                            "A frame", "A thread's end", "Global set-down",
                                            "Unload after set-down", "Unload without set-down"),
-                         [](const auto& info) {
+                         [](const auto& testInfo) {
                            std::string name;
-                           for (const char* c = info.param; *c != '\0'; ++c) {
+                           for (const char* c = testInfo.param; *c != '\0'; ++c) {
                              if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
                            }
                            return name;
