@@ -1,11 +1,11 @@
 // Global set-down: destroys every thread's render data and the common data,
 // forgets the module's folder and disposes sequence data the host hands in.
+#include "EffectLifetime.h"
 #include "GL_base.h"
 #include "GL_context.h"
 #include "GL_registry.h"
 #include "Handlers.h"
 #include "HostErrorCode.h"
-#include "ModuleState.h"
 #include "SequenceData.h"
 
 FX_Err GlobalSetdown(FX_InData* in_data, FX_OutData* out_data, FX_ParamDef**, FX_EffectWorld*) {

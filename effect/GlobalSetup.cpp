@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "EffectLifetime.h"
 #include "GL_base.h"
 #include "GL_context.h"
 #include "GL_registry.h"
@@ -11,7 +12,6 @@
 #include "HostErrorCode.h"
 #include "ModuleFlags.h"
 #include "ModuleFolder.h"
-#include "ModuleState.h"
 #include "SuiteHandler.h"
 
 FX_Err GlobalSetup(FX_InData* in_data, FX_OutData* out_data, FX_ParamDef**, FX_EffectWorld*) {

@@ -5,13 +5,13 @@
 #include <memory>
 
 #include "BindingStates.h"
+#include "EffectLifetime.h"
 #include "GL_base.h"
 #include "GL_context.h"
 #include "GL_registry.h"
 #include "GL_targets.h"
 #include "HostErrorCode.h"
 #include "InputUpload.h"
-#include "ModuleState.h"
 #include "Passes.h"
 #include "SuiteHandler.h"
 

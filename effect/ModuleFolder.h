@@ -1,5 +1,5 @@
 // The folder of the module file, as global set-up finds it (the module
-// keeps it in ModuleState.h).
+// keeps it in EffectLifetime.h).
 #pragma once
 
 #include <string>

@@ -1,8 +1,8 @@
-// The owner of the module's process-wide state (ModuleState.h): made when
-// the host loads the module file, before its first command, and destroyed
-// when the host unloads it. Built into the module only.
-#include "ModuleState.h"
+// The owner of the module's process-wide state (ModuleLifetime.h): made
+// when the host loads the module file, before its first command, and
+// destroyed when the host unloads it. Built into the module only.
+#include "ModuleLifetime.h"
 
 namespace {
-ModuleState gModuleState;
+ModuleLifetime gModuleLifetime;
 }  // namespace

@@ -1,30 +1,21 @@
 #include "GlLifetime.h"
 
 #include "GlProcessState.h"
+#include "ProcessStateSlot.h"
 
 namespace FXGL {
 
 namespace {
-// Set while a GlLifetime's state exists, its destruction included: the
-// records destroyed then reach the members made before them through it.
-GlProcessState* gInstalled = nullptr;
+// Installed while a GlLifetime's state exists, its destruction included:
+// the records destroyed then reach the members made before them through it.
+constinit ProcessStateSlot<GlProcessState> gGlState;
 }  // namespace
 
-GlLifetime::GlLifetime() : state_(std::make_unique<GlProcessState>()) { gInstalled = state_.get(); }
+GlLifetime::GlLifetime() { gGlState.Make(); }
 
-GlLifetime::~GlLifetime() {
-  state_.reset();
-  gInstalled = nullptr;
-}
+GlLifetime::~GlLifetime() { gGlState.Destroy(); }
 
-GlProcessState& GlState() {
-  if (gInstalled != nullptr) {
-    return *gInstalled;
-  }
-  // No owner in this program: made at first use, kept to the process's end.
-  static GlProcessState* const standalone = new GlProcessState();
-  return *standalone;
-}
+GlProcessState& GlState() { return gGlState.Get(); }
 
 void ReleaseAtThreadEnd() { GlState().threadExit.Arm(); }
 

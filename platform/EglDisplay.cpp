@@ -37,7 +37,7 @@ DisplaySetup OpenDisplay() {
 
 // Opened at first use, kept in the process state (PlatformState.h).
 const DisplaySetup& Setup() {
-  ProcessState& process = Process();
+  PlatformProcessState& process = PlatformState();
   std::call_once(process.displayOnce, [&] { process.display = OpenDisplay(); });
   return process.display;
 }

@@ -1,28 +1,17 @@
 #include "PlatformLifetime.h"
 
 #include "PlatformState.h"
+#include "ProcessStateSlot.h"
 
-using platform_detail::ProcessState;
+using platform_detail::PlatformProcessState;
 
 namespace {
-// Set while a PlatformLifetime's state exists.
-ProcessState* gInstalled = nullptr;
+// Installed while a PlatformLifetime's state exists.
+constinit ProcessStateSlot<PlatformProcessState> gPlatformState;
 }  // namespace
 
-PlatformLifetime::PlatformLifetime() : state_(std::make_unique<ProcessState>()) {
-  gInstalled = state_.get();
-}
+PlatformLifetime::PlatformLifetime() { gPlatformState.Make(); }
 
-PlatformLifetime::~PlatformLifetime() {
-  state_.reset();
-  gInstalled = nullptr;
-}
+PlatformLifetime::~PlatformLifetime() { gPlatformState.Destroy(); }
 
-ProcessState& platform_detail::Process() {
-  if (gInstalled != nullptr) {
-    return *gInstalled;
-  }
-  // No owner in this program: made at first use, kept to the process's end.
-  static ProcessState* const standalone = new ProcessState();
-  return *standalone;
-}
+PlatformProcessState& platform_detail::PlatformState() { return gPlatformState.Get(); }

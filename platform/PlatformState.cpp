@@ -81,12 +81,12 @@ void InitialiseState(State& state) {
 }  // namespace
 
 State& GetState() {
-  ProcessState& process = Process();
+  PlatformProcessState& process = PlatformState();
   std::call_once(process.stateOnce, [&] { InitialiseState(process.state.emplace()); });
   return *process.state;
 }
 
-void CleanUpAtThreadExit() { Process().threadExit.Arm(); }
+void CleanUpAtThreadExit() { PlatformState().threadExit.Arm(); }
 
 void EndThread(void*) {
   ReleaseCurrentOfEndingThread();

@@ -75,7 +75,8 @@ struct GlProcessState {
   ThreadExitKey threadExit{&ReleaseEndingThread};
 };
 
-// The installed state, or, in a program with no owner, one kept to the end.
+// The installed state, or, in a program with no owner, one kept to the end
+// (ProcessStateSlot.h).
 GlProcessState& GlState();
 
 // Makes the calling thread's end run ReleaseEndingThread.

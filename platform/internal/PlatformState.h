@@ -121,7 +121,7 @@ void DestroyWindowsOfEndingThread();
 // (PlatformLifetime.h). Its members are made in this order and destroyed in
 // reverse when the module is unloaded, after every part of the module that
 // calls the platform as it goes.
-struct ProcessState {
+struct PlatformProcessState {
   // The tables, made at the first platform call, so that the test build
   // reads its environment then.
   std::once_flag stateOnce;
@@ -137,8 +137,8 @@ struct ProcessState {
 };
 
 // The installed state; in a program with no owner, one made at first use
-// and kept to the process's end.
-ProcessState& Process();
+// and kept to the process's end (ProcessStateSlot.h).
+PlatformProcessState& PlatformState();
 
 // The platform's tables, in the process state.
 State& GetState();

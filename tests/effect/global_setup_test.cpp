@@ -7,13 +7,13 @@
 #include <thread>
 #include <vector>
 
+#include "EffectLifetime.h"
 #include "GL_base.h"
 #include "GL_context.h"
 #include "GL_registry.h"
 #include "Handlers.h"
 #include "HeadlessGlContext.h"
 #include "ModuleFolder.h"
-#include "ModuleState.h"
 #include "PlatformTestHooks.h"
 
 using namespace FXGL;

@@ -1,24 +1,21 @@
-// The module's process-wide state and its one owner. Everything the module
-// keeps for the whole process lives here, each layer's part held in the
-// order it is made; the unload destroys them in reverse, which is the
+// The owner of the module's process-wide state: each layer's owner, held in
+// the order it is made; the unload destroys them in reverse, which is the
 // module's teardown order. Made when the module file is loaded and
 // destroyed when it is unloaded (ModuleOwner.cpp, built into the module
 // only); a program that links the layers without it (their tests) gets
-// each layer's part at its first use, kept to the process's end.
+// each layer's state at its first use, kept to the process's end
+// (ProcessStateSlot.h).
+//
+// The module's lifetime on one page, each event with the function that
+// handles it, what it makes, releases, makes current and gives back, and
+// the tests that guard it: LIFETIME.md, beside this file.
 #pragma once
 
-#include <string>
-
+#include "EffectLifetime.h"
 #include "GlLifetime.h"
 #include "PlatformLifetime.h"
 
-class ModuleState {
- public:
-  ModuleState();
-  ~ModuleState();
-  ModuleState(const ModuleState&) = delete;
-  ModuleState& operator=(const ModuleState&) = delete;
-
+struct ModuleLifetime {
   // The platform's tables of windows, classes, device contexts and
   // contexts, the display, and the platform's clean-up of a thread that
   // ends. Last to go: every part below calls the platform as it goes.
@@ -29,11 +26,6 @@ class ModuleState {
   // data when it ends. Render data and the common record a host left
   // without set-down are destroyed here, on the unloading thread.
   FXGL::GlLifetime gl;
-  // The module's folder, ending in its separator; empty before the first
-  // global set-up and after each global set-down, which alone write it.
-  std::string moduleFolder;
+  // The module's folder.
+  EffectLifetime effect;
 };
-
-// The module's folder (ModuleState::moduleFolder), which the GPU stage
-// passes on.
-std::string& ModuleFolder();
