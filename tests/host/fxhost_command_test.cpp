@@ -222,10 +222,10 @@ TEST(FxhostCommand, TheExitCodeIsTheVerdictOnTheModule) {
       // A fault in the module's calls is the verdict for every command.
       {std::string("about --module ") + HOST_RULE_MODULES_DIR + "/SuiteLeftAcquired.fxm",
        1,
-       {"the host found a fault in the module's calls"}},
-      {std::string("params --module ") + HOST_RULE_MODULES_DIR + "/ReferenceNotDisposed.fxm",
+       {"ABOUT: suite \"FX ANSI Suite\" version 1 acquired 1 time(s) more than released"}},
+      {std::string("params --module ") + HOST_RULE_MODULES_DIR + "/SuiteLeftAcquired.fxm",
        1,
-       {"the host found a fault in the module's calls"}},
+       {"PARAMS_SETUP: num_params 0 but 1 parameters held"}},
   });
 }
 
