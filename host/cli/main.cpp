@@ -44,8 +44,10 @@ bool names_a_command(const std::map<std::string, fxcli::Runner>& runners, int ar
       return true;
     }
   }
-  std::fprintf(stderr, "error: a command is required: %s, e.g. fxhost render%s%s (fxhost --help)\n",
-               command_names(runners).c_str(), argc >= 2 ? " " : "", argc >= 2 ? argv[1] : "");
+  std::string given;
+  for (int i = 1; i < argc; ++i) given += std::string(" ") + argv[i];
+  std::fprintf(stderr, "error: a command is required: %s, e.g. fxhost render%s (fxhost --help)\n",
+               command_names(runners).c_str(), given.c_str());
   return false;
 }
 
