@@ -6,16 +6,26 @@
 # Arguments go to the benchmark program, e.g. --benchmark_filter=busy_loop;
 # a run with arguments writes its table to BUILD_DIR/bench-results.md instead.
 # Arguments mean what they mean in the caller's folder: nothing here changes
-# folder.
-#   SNOOZLE_BUILD_DIR   the build folder (default: build/ in the checkout)
+# folder. --help prints this text and builds nothing.
+#   SNOOZLE_BUILD_DIR   the build folder (default: build/ in the checkout);
+#                       a new one, or one that ./run.sh or ./test.sh uses
 #   SNOOZLE_CMAKE_ARGS  more configure options
 #   CMAKE_BUILD_PARALLEL_LEVEL  build jobs (default: every processor)
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
-"$root/scripts/install-deps.sh" bench
+if [[ ${1:-} == -h || ${1:-} == --help ]]; then
+  sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//;p}' "$0"
+  echo
+  echo "The benchmark program's own options (Google Benchmark's) are listed by"
+  echo "  BUILD_DIR/bin/snoozle-bench --help   once ./bench.sh has built it."
+  exit 0
+fi
+# The test support the benchmarks link needs GoogleTest as well.
+"$root/scripts/install-deps.sh" tests bench
 build_dir=${SNOOZLE_BUILD_DIR:-$root/build}
 # A new build directory is configured without the tests; one that ./test.sh
-# configured keeps them.
+# configured keeps them. ./run.sh turns the benchmarks off again in a folder
+# it shares.
 options=(-DSNOOZLE_BENCH=ON)
 [[ -f $build_dir/CMakeCache.txt ]] || options+=(-DBUILD_TESTING=OFF)
 # shellcheck disable=SC2086 # the options are words

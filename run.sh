@@ -14,9 +14,10 @@ build_dir=${SNOOZLE_BUILD_DIR:-$root/build}
 if [[ ${SNOOZLE_SKIP_BUILD:-0} != 1 ]]; then
   "$root/scripts/install-deps.sh"
   # A new build directory is configured for the product alone; one that
-  # ./test.sh or ./bench.sh configured keeps its settings.
-  options=()
-  [[ -f $build_dir/CMakeCache.txt ]] || options=(-DBUILD_TESTING=OFF)
+  # ./test.sh configured keeps its tests. The benchmarks are turned off: a
+  # folder ./bench.sh used builds them again when ./bench.sh runs.
+  options=(-DSNOOZLE_BENCH=OFF)
+  [[ -f $build_dir/CMakeCache.txt ]] || options+=(-DBUILD_TESTING=OFF)
   "$root/scripts/build.sh" "$build_dir" "${options[@]}" --target RurozeraSnoozle fxhost
 fi
 fxhost=$build_dir/bin/fxhost

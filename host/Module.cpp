@@ -16,7 +16,15 @@ Module Module::load(const std::string& path) {
   const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
   Module module;
   module.path_ = ec ? path : absolute.lexically_normal().string();
-  if (!std::filesystem::is_regular_file(module.path_, ec)) {
+  const std::filesystem::file_status status = std::filesystem::status(module.path_, ec);
+  if (std::filesystem::is_directory(status)) {
+    throw HostError(fmt::format("cannot load module {}: a folder, not a module file", path));
+  }
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    throw HostError(fmt::format(
+        "cannot load module {}: not a regular file (a device, a pipe or a socket)", path));
+  }
+  if (!std::filesystem::is_regular_file(status)) {
     throw HostError(fmt::format("cannot load module {}: no such file", path));
   }
   const std::vector<uint8_t> bytes = read_registration_bytes(module.path_);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "HostError.h"
+#include "ReplacedFile.h"
 #include "WorldOps.h"
 
 namespace fxhost {
@@ -68,9 +70,22 @@ void store_file_channels(World& world, int x, int y, const std::array<uint16_t, 
   }
 }
 
+// What libpng reported: its error, the warnings before it (which say what
+// was wrong with a header it calls invalid) and the cause of a failed write.
 struct PngError {
   char message[256];
+  char warnings[256];
+  int write_errno;
 };
+
+// The message of a failed read or write: the cause as the system names it
+// when there is one, else libpng's error with its warnings.
+std::string error_text(const PngError& error) {
+  if (error.write_errno != 0) return std::strerror(error.write_errno);
+  std::string text = error.message;
+  if (error.warnings[0] != '\0') text += std::string(" (") + error.warnings + ")";
+  return text;
+}
 
 struct FileCloser {
   explicit FileCloser(std::FILE* file) : file_(file) {}
@@ -92,7 +107,34 @@ struct FileCloser {
   png_longjmp(png, 1);
 }
 
-void on_png_warning(png_structp, png_const_charp) {}
+void on_png_warning(png_structp png, png_const_charp message) {
+  auto* error = static_cast<PngError*>(png_get_error_ptr(png));
+  const size_t used = std::strlen(error->warnings);
+  std::snprintf(error->warnings + used, sizeof error->warnings - used, "%s%s",
+                used == 0 ? "" : "; ", message);
+}
+
+// libpng's own writer reports a short write as "Write Error": this one keeps
+// the system's cause.
+void write_data(png_structp png, png_bytep data, size_t length) {
+  auto* file = static_cast<std::FILE*>(png_get_io_ptr(png));
+  errno = 0;
+  if (std::fwrite(data, 1, length, file) != length) {
+    auto* error = static_cast<PngError*>(png_get_error_ptr(png));
+    error->write_errno = errno != 0 ? errno : EIO;
+    png_error(png, "Write Error");
+  }
+}
+
+void flush_data(png_structp png) {
+  auto* file = static_cast<std::FILE*>(png_get_io_ptr(png));
+  errno = 0;
+  if (std::fflush(file) != 0) {
+    auto* error = static_cast<PngError*>(png_get_error_ptr(png));
+    error->write_errno = errno != 0 ? errno : EIO;
+    png_error(png, "Write Error");
+  }
+}
 
 // libpng reports errors by a long jump: nothing here owns anything that
 // needs a destructor.
@@ -114,7 +156,7 @@ bool write_rows(std::FILE* file, png_uint_32 width, png_uint_32 height, int bit_
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, file, write_data, flush_data);
   png_set_IHDR(png, info, width, height, bit_depth, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   // The channels are the picture's values as shown, not linear light: a
@@ -147,7 +189,7 @@ struct ReadStructs {
 // gAMA, sRGB or iCCP chunk the file carries. Nothing here owns anything
 // that needs a destructor: libpng reports errors by a long jump.
 bool start_reading(std::FILE* file, ReadStructs& structs, PngError& error, png_uint_32& width,
-                   png_uint_32& height) {
+                   png_uint_32& height, int& passes) {
   png_byte signature[8] = {};
   if (std::fread(signature, 1, sizeof signature, file) != sizeof signature ||
       png_sig_cmp(signature, 0, sizeof signature) != 0) {
@@ -175,7 +217,7 @@ bool start_reading(std::FILE* file, ReadStructs& structs, PngError& error, png_u
   if ((color_type & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(png);
   // Opaque alpha for rows that have none after the expansion of tRNS.
   if ((color_type & PNG_COLOR_MASK_ALPHA) == 0) png_set_add_alpha(png, 0xffff, PNG_FILLER_AFTER);
-  png_set_interlace_handling(png);
+  passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
   width = png_get_image_width(png, info);
   height = png_get_image_height(png, info);
@@ -186,48 +228,81 @@ bool start_reading(std::FILE* file, ReadStructs& structs, PngError& error, png_u
   return true;
 }
 
-// Reads every row (each width * 8 bytes) and the end of the file.
-bool finish_reading(ReadStructs& structs, png_bytep* rows, PngError& error) {
-  png_structp png = structs.png;
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_read_image(png, rows);
-  png_read_end(png, nullptr);
-  (void)error;  // filled by on_png_error
+// Reads the next row (width * 8 bytes); an interlaced pass combines its
+// pixels with what `row` holds.
+bool read_row(ReadStructs& structs, png_bytep row) {
+  if (setjmp(png_jmpbuf(structs.png))) return false;
+  png_read_row(structs.png, row, nullptr);
   return true;
+}
+
+bool read_end(ReadStructs& structs) {
+  if (setjmp(png_jmpbuf(structs.png))) return false;
+  png_read_end(structs.png, nullptr);
+  return true;
+}
+
+// One row of 16-bit big-endian RGBA samples stored into the world's row y.
+void store_row(World& world, int y, const uint8_t* in) {
+  for (int x = 0; x < world.width(); ++x, in += 8) {
+    std::array<uint16_t, 4> rgba;
+    for (size_t c = 0; c < 4; ++c) {
+      rgba[c] = static_cast<uint16_t>(in[2 * c] << 8 | in[2 * c + 1]);  // big-endian
+    }
+    store_file_channels(world, x, y, rgba);
+  }
 }
 
 }  // namespace
 
-World read_png(const std::string& path, Depth depth, int padding_pixels) {
+World read_png(const std::string& path, Depth depth, int padding_pixels,
+               const PngSizeCheck& check_size) {
   const FileCloser file(std::fopen(path.c_str(), "rb"));
   if (!file) throw HostError("cannot read PNG file " + path + ": " + std::strerror(errno));
   ReadStructs png;
   PngError error{};
   png_uint_32 width = 0;
   png_uint_32 height = 0;
-  if (!start_reading(file.get(), png, error, width, height)) {
-    throw HostError("cannot read PNG file " + path + ": " + error.message);
+  int passes = 1;
+  if (!start_reading(file.get(), png, error, width, height, passes)) {
+    throw HostError("cannot read PNG file " + path + ": " + error_text(error));
   }
-  if (width < 1 || height < 1 || width > 65535 || height > 65535) {
+  // The header's size is believed only once checked, before any memory is
+  // spent on the pixels.
+  if (check_size) check_size(width, height);
+  if (width < 1 || height < 1 || width > INT32_MAX || height > INT32_MAX) {
     throw HostError("PNG file " + path + " has an unsupported size");
   }
-  const size_t row_bytes = static_cast<size_t>(width) * 4 * 2;
-  std::vector<uint8_t> samples(row_bytes * height);
-  std::vector<png_bytep> rows(height);
-  for (size_t y = 0; y < rows.size(); ++y) rows[y] = &samples[y * row_bytes];
-  if (!finish_reading(png, rows.data(), error)) {
-    throw HostError("cannot decode PNG file " + path + ": " + error.message);
+  const auto decode_failed = [&] {
+    return HostError("cannot decode PNG file " + path + ": " + error_text(error));
+  };
+  const size_t row_bytes = static_cast<size_t>(width) * 8;
+  if (passes == 1) {
+    // Row by row, into a frame made only once the first row has come: a
+    // file that ends early costs what it held, not its header's frame.
+    std::vector<uint8_t> row(row_bytes);
+    if (!read_row(png, row.data())) throw decode_failed();
+    World world(static_cast<int>(width), static_cast<int>(height), depth, padding_pixels);
+    store_row(world, 0, row.data());
+    for (int y = 1; y < world.height(); ++y) {
+      if (!read_row(png, row.data())) throw decode_failed();
+      store_row(world, y, row.data());
+    }
+    if (!read_end(png)) throw decode_failed();
+    return world;
   }
+  // Interlaced passes revisit every row: the rows are kept whole, in memory
+  // that is not written (and so not spent) before a pass reaches it.
+  std::unique_ptr<uint8_t[]> samples(new uint8_t[row_bytes * height]);
+  for (int pass = 0; pass < passes; ++pass) {
+    for (size_t y = 0; y < height; ++y) {
+      if (!read_row(png, &samples[y * row_bytes])) throw decode_failed();
+    }
+  }
+  if (!read_end(png)) throw decode_failed();
   World world(static_cast<int>(width), static_cast<int>(height), depth, padding_pixels);
   for (int y = 0; y < world.height(); ++y) {
-    const uint8_t* in = &samples[static_cast<size_t>(y) * row_bytes];
-    for (int x = 0; x < world.width(); ++x, in += 8) {
-      std::array<uint16_t, 4> rgba;
-      for (size_t c = 0; c < 4; ++c) {
-        rgba[c] = static_cast<uint16_t>(in[2 * c] << 8 | in[2 * c + 1]);  // big-endian
-      }
-      store_file_channels(world, x, y, rgba);
-    }
+    store_row(world, y, &samples[static_cast<size_t>(y) * row_bytes]);
   }
   return world;
 }
@@ -252,20 +327,13 @@ void write_png(const World& world, const std::string& path) {
   std::vector<png_bytep> rows(static_cast<size_t>(height));
   for (size_t y = 0; y < rows.size(); ++y) rows[y] = &pixels[y * row_bytes];
 
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    throw HostError("cannot write PNG file " + path + ": " + std::strerror(errno));
-  }
+  ReplacedFile file(path);
   PngError error{};
-  const bool written =
-      write_rows(file, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
-                 deep ? 16 : 8, rows.data(), error);
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    std::remove(path.c_str());
-    throw HostError("cannot write PNG file " + path + ": " +
-                    (written ? std::string(std::strerror(errno)) : std::string(error.message)));
+  if (!write_rows(file.file(), static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
+                  deep ? 16 : 8, rows.data(), error)) {
+    throw HostError("cannot write PNG file " + path + ": " + error_text(error));
   }
+  file.commit();
 }
 
 }  // namespace fxhost

@@ -1,6 +1,8 @@
 // Facts about the running process.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 
@@ -10,5 +12,7 @@ namespace fxhost {
 uint64_t peak_resident_bytes();
 // Path of the running executable.
 std::string executable_path();
+// The process's file mode creation mask (umask), read without changing it.
+mode_t file_creation_mask();
 
 }  // namespace fxhost

@@ -30,6 +30,7 @@ inline constexpr const char* kExitCodesHelp =
     "  2  usage error: an unknown command or option, a value outside its\n"
     "     limits, a parameter or button the module does not have\n"
     "  130  the render was interrupted (Ctrl-C): the summary covers the frames\n"
-    "     done so far and no output file is written";
+    "     done so far and no output file is written (an output being written when\n"
+    "     Ctrl-C came is left as it was, or whole)";
 
 }  // namespace fxcli

@@ -1,6 +1,12 @@
 #include "Interrupt.h"
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstring>
+
+#include "ExitCodes.h"
+#include "ReplacedFile.h"
 
 namespace fxcli {
 
@@ -11,7 +17,28 @@ namespace {
 std::atomic<bool> interrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-extern "C" void on_interrupt(int) { interrupted.store(true); }
+// write(2) only: the handler may run in the middle of any other output.
+void say(const char* text) {
+  const ssize_t written = ::write(STDERR_FILENO, text, std::strlen(text));
+  (void)written;  // nothing to be done about a lost message here
+}
+
+extern "C" void on_interrupt(int) {
+  interrupted.store(true);
+  // A frame may last long: the Ctrl-C is acknowledged now, not at its end.
+  say("\ninterrupt (Ctrl-C): stopping after the frames under way; Ctrl-C again to quit now\n");
+}
+
+extern "C" void on_signal_while_writing(int signal) {
+  fxhost::ReplacedFile::discard_pending();
+  if (signal == SIGINT) {
+    say("\ninterrupted (Ctrl-C) while writing the output: it is not written\n");
+    ::_exit(kExitInterrupted);
+  }
+  // The handler was reset as it ran: the signal, sent again, ends the
+  // process as it would have without fxhost's handler once this returns.
+  ::raise(signal);
+}
 
 }  // namespace
 
@@ -28,5 +55,18 @@ InterruptScope::InterruptScope() {
 InterruptScope::~InterruptScope() { sigaction(SIGINT, &previous_, nullptr); }
 
 bool InterruptScope::requested() { return interrupted.load(); }
+
+WriteInterruptScope::WriteInterruptScope() {
+  struct sigaction action {};
+  action.sa_handler = on_signal_while_writing;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : kSignals) sigaddset(&action.sa_mask, signal);
+  action.sa_flags = SA_RESTART | SA_RESETHAND;
+  for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &action, &previous_[i]);
+}
+
+WriteInterruptScope::~WriteInterruptScope() {
+  for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &previous_[i], nullptr);
+}
 
 }  // namespace fxcli

@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <new>
@@ -42,6 +43,27 @@ struct RenderArgs {
   bool size_given = false;
 };
 
+// The message for a name no parameter has: the nearest name, if one is
+// near, and the names that take a value.
+std::string unknown_parameter(const fxhost::Host& host, const std::string& name) {
+  std::string names;
+  std::string nearest;
+  size_t nearest_distance = std::max<size_t>(2, name.size() / 3) + 1;
+  for (const fxhost::HostParam& param : host.params()) {
+    if (!param.is_slider()) continue;
+    names += fmt::format("{}\"{}\"", names.empty() ? "" : ", ", param.name);
+    const size_t distance = edit_distance(name, param.name);
+    if (distance < nearest_distance) {
+      nearest_distance = distance;
+      nearest = param.name;
+    }
+  }
+  std::string text = fmt::format("unknown parameter \"{}\"", name);
+  if (!nearest.empty()) text += fmt::format("; did you mean \"{}\"?", nearest);
+  if (!names.empty()) text += fmt::format(" The parameters that take a value: {}", names);
+  return text;
+}
+
 // Sets the --set values. A button's name gets a pointer to --click.
 // Returns kExitOk, or kExitUsage (reported) for a value the host refuses.
 int apply_settings(fxhost::Host& host, const std::vector<std::string>& settings) {
@@ -54,6 +76,10 @@ int apply_settings(fxhost::Host& host, const std::vector<std::string>& settings)
                    name, name);
         return kExitUsage;
       }
+    }
+    if (host.find_param(name) < 0) {
+      fmt::print(stderr, "error: --set \"{}\": {}\n", text, unknown_parameter(host, name));
+      return kExitUsage;
     }
     try {
       host.set_param(name, value);
@@ -86,8 +112,15 @@ bool frames_fit_in_memory(int width, int height, const RenderArgs& args, int pad
   return false;
 }
 
+// Thrown by the input's size check, reported already, with the exit code.
+struct InputRefused {
+  int code;
+};
+
 // The input: the PNG file, or the generated pattern. Reports and returns
-// null when it cannot be made; `code` says why.
+// null when it cannot be made; `code` says why. A file's size, as its
+// header gives it, is checked against --size and its limits and against the
+// machine's memory before its pixels are read.
 std::optional<fxhost::World> make_input(const RenderArgs& args, int padding, int& code) {
   const auto depth = static_cast<fxhost::Depth>(args.depth);
   code = kExitFailed;
@@ -97,15 +130,29 @@ std::optional<fxhost::World> make_input(const RenderArgs& args, int padding, int
       if (!frames_fit_in_memory(size.first, size.second, args, padding)) return std::nullopt;
       return fxhost::make_test_pattern(size.first, size.second, depth, padding);
     }
-    fxhost::World world = fxhost::read_png(args.input, depth, padding);
-    if (args.size_given && parse_size(args.size) != std::pair{world.width(), world.height()}) {
-      fmt::print(stderr, "error: --size {} differs from the size of {} ({}x{})\n", args.size,
-                 args.input, world.width(), world.height());
-      code = kExitUsage;
-      return std::nullopt;
-    }
-    if (!frames_fit_in_memory(world.width(), world.height(), args, padding)) return std::nullopt;
-    return world;
+    const auto check_size = [&args, padding](uint32_t width, uint32_t height) {
+      if (width > static_cast<uint32_t>(kMaxSide) || height > static_cast<uint32_t>(kMaxSide)) {
+        fmt::print(stderr,
+                   "error: --input {} is {}x{} pixels, larger than fxhost renders: at most {} "
+                   "pixels a side, as --size allows\n",
+                   args.input, width, height, kMaxSide);
+        throw InputRefused{kExitFailed};
+      }
+      const std::pair<int, int> size{static_cast<int>(width), static_cast<int>(height)};
+      if (args.size_given && parse_size(args.size) != size) {
+        fmt::print(stderr,
+                   "error: --size {} differs from the size of {} ({}x{}): leave --size out to "
+                   "render at the file's size\n",
+                   args.size, args.input, width, height);
+        throw InputRefused{kExitUsage};
+      }
+      if (!frames_fit_in_memory(size.first, size.second, args, padding)) {
+        throw InputRefused{kExitFailed};
+      }
+    };
+    return fxhost::read_png(args.input, depth, padding, check_size);
+  } catch (const InputRefused& refused) {
+    code = refused.code;
   } catch (const fxhost::HostError& e) {
     fmt::print(stderr, "error: {}\n", e.what());
   } catch (const std::bad_alloc&) {
@@ -189,6 +236,7 @@ int render_and_finish(fxhost::Host& host, const RenderArgs& args, const fxhost::
       fmt::print(stderr, "{} is not written\n", args.output);
     } else {
       try {
+        const WriteInterruptScope write_interrupt;
         fxhost::write_png(*last, args.output);
       } catch (const fxhost::HostError& e) {
         fmt::print(stderr, "error: {}\n", e.what());
@@ -201,7 +249,8 @@ int render_and_finish(fxhost::Host& host, const RenderArgs& args, const fxhost::
     code = kExitFailed;
   }
   if (report_findings(host.findings())) code = kExitFailed;
-  if (interrupted) {
+  // A Ctrl-C after the last frame (the output, if asked, was written whole).
+  if (interrupted || InterruptScope::requested()) {
     fmt::print(stderr, "interrupted (Ctrl-C)\n");
     code = kExitInterrupted;
   }
@@ -211,7 +260,9 @@ int render_and_finish(fxhost::Host& host, const RenderArgs& args, const fxhost::
 int run_render(const RenderArgs& args) {
   // The files first: a render must not be lost to a path that cannot work.
   if (!args.input.empty() && !input_readable(args.input)) return kExitFailed;
-  if (!args.output.empty() && !output_writable(args.output)) return kExitFailed;
+  if (!args.output.empty()) {
+    if (const int code = output_writable(args.output); code != kExitOk) return code;
+  }
   if (args.frames == 0 && !args.output.empty()) {
     fmt::print(stderr, "warning: --frames 0 renders no frame: {} is not written\n", args.output);
   }

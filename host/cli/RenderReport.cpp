@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
 
 #include "ProcessInfo.h"
+#include "StandardOutput.h"
 
 namespace fxcli {
 
@@ -17,14 +19,18 @@ RenderReport::RenderReport(int frames_asked, bool keep_last_output)
 void RenderReport::on_frame(const fxhost::FrameReport& frame) {
   ++finished_;
   if (frame.output_equals_input) ++equal_;
-  if (progress_) fmt::print("\r\033[K");
-  fmt::print("frame {:>4}  thread {:>2}  {:>9.1f} ms  {}{}{}\n", frame.frame, frame.thread,
-             frame.seconds * 1000.0,
-             frame.result.ok() ? "" : fxhost::error_text(frame.result.failed_or_last().err) + "  ",
-             frame.output_equals_input ? "output equals input" : "output differs from input",
-             frame.padding_intact ? "" : "  (row padding written)");
-  if (progress_) fmt::print("rendering: {}/{} frames", finished_, frames_asked_);
-  std::fflush(stdout);
+  // A failed frame has no output to compare.
+  const char* verdict = !frame.result.ok()          ? "failed"
+                        : frame.output_equals_input ? "output equals input"
+                                                    : "output differs from input";
+  std::string line = progress_ ? "\r\033[K" : "";
+  line += fmt::format(
+      "frame {:>4}  thread {:>2}  {:>9.1f} ms  {}{}{}\n", frame.frame, frame.thread,
+      frame.seconds * 1000.0,
+      frame.result.ok() ? "" : fxhost::error_text(frame.result.failed_or_last().err) + "  ",
+      verdict, frame.padding_intact ? "" : "  (row padding written)");
+  if (progress_) line += fmt::format("rendering: {}/{} frames", finished_, frames_asked_);
+  print_out(line);
   if (keep_last_output_ && frame.frame > last_frame_) {
     last_frame_ = frame.frame;
     last_output_ = *frame.output;
@@ -33,7 +39,7 @@ void RenderReport::on_frame(const fxhost::FrameReport& frame) {
 
 void RenderReport::print_summary(const fxhost::RenderSummary& summary, double seconds,
                                  bool interrupted) const {
-  if (progress_) fmt::print("\r\033[K");
+  std::string text = progress_ ? "\r\033[K" : "";
   const int rendered = summary.frames_rendered;
   const char* stopped = "";
   if (!summary.ok) {
@@ -41,11 +47,11 @@ void RenderReport::print_summary(const fxhost::RenderSummary& summary, double se
   } else if (interrupted && rendered < frames_asked_) {
     stopped = ", stopped by an interrupt (Ctrl-C)";
   }
-  fmt::print("frames: {} of {}{}\n", rendered, frames_asked_, stopped);
-  fmt::print("time: {:.3f} s, until the module's work had finished (global set-down included)\n",
-             seconds);
-  fmt::print("peak resident memory: {:.1f} MiB\n",
-             static_cast<double>(fxhost::peak_resident_bytes()) / (1024.0 * 1024.0));
+  text += fmt::format("frames: {} of {}{}\n", rendered, frames_asked_, stopped);
+  text += fmt::format(
+      "time: {:.3f} s, until the module's work had finished (global set-down included)\n", seconds);
+  text += fmt::format("peak resident memory: {:.1f} MiB\n",
+                      static_cast<double>(fxhost::peak_resident_bytes()) / (1024.0 * 1024.0));
   std::string verdict;
   if (!summary.ok) {
     verdict = fmt::format("no: frame {} failed; {} of {} rendered outputs equal their inputs",
@@ -57,8 +63,8 @@ void RenderReport::print_summary(const fxhost::RenderSummary& summary, double se
   } else {
     verdict = fmt::format("no: {} of {} differ", rendered - equal_, rendered);
   }
-  fmt::print("every output equals its input: {}\n", verdict);
-  std::fflush(stdout);
+  text += fmt::format("every output equals its input: {}\n", verdict);
+  print_out(text);
 }
 
 }  // namespace fxcli

@@ -3,6 +3,7 @@
 // message and an exit code (ExitCodes.h).
 #include <CLI/CLI.hpp>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -13,17 +14,40 @@
 
 #include "Commands.h"
 #include "ExitCodes.h"
+#include "StandardOutput.h"
 
 namespace {
 
-// A first word that names no command is refused with the commands there
-// are, before CLI11 would call it an unexpected argument.
-bool names_a_command(const std::map<std::string, fxcli::Runner>& runners, int argc, char** argv) {
-  if (argc < 2 || argv[1][0] == '-' || runners.count(argv[1]) != 0) return true;
+// The commands there are, for the messages that ask for one.
+std::string command_names(const std::map<std::string, fxcli::Runner>& runners) {
   std::string names;
-  for (const auto& [name, runner] : runners) names += (names.empty() ? "" : ", ") + name;
-  std::fprintf(stderr, "error: '%s' is not a command; the commands are %s (fxhost --help)\n",
-               argv[1], names.c_str());
+  size_t left = runners.size();
+  for (const auto& [name, runner] : runners) {
+    names += name;
+    if (--left > 0) names += left == 1 ? " or " : ", ";
+  }
+  return names;
+}
+
+// A first word that names no command is refused with the commands there
+// are, before CLI11 would call it an unexpected argument; so is a command
+// line of options alone (other than --help and --version).
+bool names_a_command(const std::map<std::string, fxcli::Runner>& runners, int argc, char** argv) {
+  if (argc >= 2 && argv[1][0] != '-' && runners.count(argv[1]) == 0) {
+    std::fprintf(stderr, "error: '%s' is not a command; the commands are %s (fxhost --help)\n",
+                 argv[1], command_names(runners).c_str());
+    return false;
+  }
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (runners.count(arg) != 0 || arg == "--help" || arg == "-h" || arg == "--version") {
+      return true;
+    }
+  }
+  std::string given;
+  for (int i = 1; i < argc; ++i) given += std::string(" ") + argv[i];
+  std::fprintf(stderr, "error: a command is required: %s, e.g. fxhost render%s (fxhost --help)\n",
+               command_names(runners).c_str(), given.c_str());
   return false;
 }
 
@@ -57,9 +81,10 @@ int run(int argc, char** argv) {
 int check_standard_output(int code) {
   errno = 0;
   std::cout.flush();
-  const bool flushed = std::fflush(stdout) == 0 && std::ferror(stdout) == 0 && std::cout.good();
+  const bool flushed = std::fflush(stdout) == 0 && std::ferror(stdout) == 0 && std::cout.good() &&
+                       fxcli::standard_output_error() == 0;
   if (flushed) return code;
-  const int error = errno;
+  const int error = fxcli::standard_output_error() != 0 ? fxcli::standard_output_error() : errno;
   std::fprintf(stderr, "error: cannot write to standard output%s%s\n", error != 0 ? ": " : "",
                error != 0 ? std::strerror(error) : "");
   return fxcli::kExitFailed;
@@ -68,6 +93,9 @@ int check_standard_output(int code) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader that goes away (fxhost render | head -1) ends the printing,
+  // not the command: writes then fail with EPIPE and are reported.
+  std::signal(SIGPIPE, SIG_IGN);
   try {
     return check_standard_output(run(argc, argv));
   } catch (const std::bad_alloc&) {

@@ -92,7 +92,8 @@ TEST(FxhostCommand, InfoPrintsTheRegistrationAndRawItsBytes) {
 TEST(FxhostCommand, UsageErrorsExitTwoAndSayWhy) {
   const std::string folder = std::filesystem::temp_directory_path().string();
   expect_cases({
-      {"", 2, {"A subcommand is required"}},
+      {"", 2, {"a command is required: about, info, params or render"}},
+      {"--frames 2", 2, {"a command is required: about, info, params or render", "--help"}},
       {"bogus", 2, {"'bogus' is not a command", "info", "render"}},
       {"render --bogus", 2, {"--bogus"}},
       {kRender + " --output ''", 2, {"--output: an empty file name"}},
@@ -107,7 +108,8 @@ TEST(FxhostCommand, UsageErrorsExitTwoAndSayWhy) {
       {kRender + " --depth 12", 2, {"not in {8,16,32}"}},
       {kRender + " --set \"Gain\"", 2, {"\"Gain\" is not NAME=NUMBER"}},
       {kRender + " --set \"Gain=1e400\"", 2, {"is not NAME=NUMBER"}},
-      {kRender + " --set \"Speed=1\"", 2, {"unknown parameter \"Speed\""}},
+      {kRender + " --set \"Speed=1\"", 2, {"unknown parameter \"Speed\"", "\"Gain\""}},
+      {kRender + " --set \"gian=1\"", 2, {"did you mean \"Gain\"?"}},
       {kRender + " --set \"Gain=11\"", 2, {"outside its valid range -10 to 10"}},
       {kRender + " --click \"Go\"", 2, {"no button named \"Go\""}},
       {"render " + kModule + " --set \"Memory Leak=1\"",
@@ -135,6 +137,8 @@ TEST(FxhostCommand, FilesThatCannotBeReadAndLostOutputExitOne) {
   const std::string folder = std::filesystem::temp_directory_path().string();
   expect_cases({
       {"info --module " + folder, 1, {"is a folder, not a module file"}},
+      {"params --module " + folder, 1, {"a folder, not a module file"}},
+      {"params --module /dev/null", 1, {"not a regular file"}},
       {"params --module /no/such.fxm", 1, {"cannot load module /no/such.fxm: no such file"}},
       {"render --module /no/such.fxm", 1, {"no such file"}},
       {kRender + " --input /no/such.png", 1, {"--input /no/such.png: No such file or directory"}},
@@ -215,6 +219,13 @@ TEST(FxhostCommand, TheExitCodeIsTheVerdictOnTheModule) {
         "error: frame 1: SMART_RENDER returned error 4: out of memory (the module says: \"frame "
         "1 refused\")"}},
       {std::string("about --module ") + HOST_PLAIN_MODULE, 1, {"no section .fxrsrc"}},
+      // A fault in the module's calls is the verdict for every command.
+      {std::string("about --module ") + HOST_RULE_MODULES_DIR + "/SuiteLeftAcquired.fxm",
+       1,
+       {"ABOUT: suite \"FX ANSI Suite\" version 1 acquired 1 time(s) more than released"}},
+      {std::string("params --module ") + HOST_RULE_MODULES_DIR + "/SuiteLeftAcquired.fxm",
+       1,
+       {"PARAMS_SETUP: num_params 0 but 1 parameters held"}},
   });
 }
 
