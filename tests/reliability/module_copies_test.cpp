@@ -68,9 +68,10 @@ bool RenderOnThreads(Host& host, int first, int count) {
   for (auto& d : done) d.get();
   bool ok = true;
   for (std::size_t i = 0; i < results.size(); ++i) {
-    EXPECT_TRUE(results[i].has_value() && results[i]->ok()) << "thread " << first + int(i);
-    EXPECT_TRUE(fxhost::same_pixels(outputs[i], input)) << "thread " << first + int(i);
-    ok = ok && results[i].has_value() && results[i]->ok() && fxhost::same_pixels(outputs[i], input);
+    const bool rendered =
+        results[i].has_value() && results[i]->ok() && fxhost::same_pixels(outputs[i], input);
+    EXPECT_TRUE(rendered) << "thread " << first + static_cast<int>(i);
+    ok = ok && rendered;
   }
   return ok;
 }
