@@ -111,7 +111,8 @@ TEST_P(SecondCopyUnloadedTest, FirstCopyGoesOnRendersAndUnloadsCleanly) {
         EXPECT_TRUE(second.global_setdown().ok());
       }
     }
-    EXPECT_EQ(AdditionalFunctions(), withFirst)
+    // Not on: the first copy would use what was freed.
+    ASSERT_EQ(AdditionalFunctions(), withFirst)
         << "the second copy's unload took out what the first still uses";
 
     // Threads the first copy knows, then new ones (which take the states
