@@ -205,6 +205,38 @@ int LiveEglContexts(std::size_t from) {
   return live;
 }
 
+// One cycle: the module loaded, set up and rendering on the calling
+// thread, on a host thread and on a thread that outlives the unload, then
+// unloaded without set-down on the calling thread. `from`: the cycle's
+// first event in the log of the module's EGL contexts.
+void LoadRenderAndUnload(std::size_t from) {
+  std::promise<void> unloaded;
+  std::thread parked;
+  {
+    Host host(kTest, Options(false));
+    ASSERT_TRUE(global_setup::WatchModuleContexts(host));
+    SetUpAndRender(host);
+    host.on_thread(0, [&] { RenderOneFrame(host); });
+    std::promise<void> rendered;
+    parked = std::thread([&, unloadedFuture = unloaded.get_future()] {
+      RenderOneFrame(host);
+      rendered.set_value();
+      unloadedFuture.wait();
+    });
+    rendered.get_future().wait();
+    // The common context, this thread's, the host thread's and the
+    // parked thread's, each with its window and class.
+    const SnoozleTestProbe live = ModuleProbe(kTest).Read();
+    EXPECT_EQ(live.liveContexts, 4);
+    EXPECT_EQ(live.liveWindows, 4);
+    EXPECT_EQ(live.liveClasses, 4);
+    EXPECT_EQ(LiveEglContexts(from), 4);
+  }
+  EXPECT_FALSE(Mapped(kTest));
+  unloaded.set_value();
+  parked.join();
+}
+
 // A host that loads the module, renders and unloads it without set-down,
 // again and again, as when it closes a project and opens another: each
 // unload releases every context, window and class the module made (the
@@ -227,31 +259,8 @@ TEST(RepeatedUnloadTest, EachUnloadWithoutSetdownLeavesTheProcessAsBefore) {
       std::lock_guard lock(global_setup::Contexts().mutex);
       from = global_setup::Contexts().events.size();
     }
-    std::promise<void> unloaded;
-    std::thread parked;
-    {
-      Host host(kTest, Options(false));
-      ASSERT_TRUE(global_setup::WatchModuleContexts(host));
-      SetUpAndRender(host);
-      host.on_thread(0, [&] { RenderOneFrame(host); });
-      std::promise<void> rendered;
-      parked = std::thread([&, unloadedFuture = unloaded.get_future()] {
-        RenderOneFrame(host);
-        rendered.set_value();
-        unloadedFuture.wait();
-      });
-      rendered.get_future().wait();
-      // The common context, this thread's, the host thread's and the
-      // parked thread's, each with its window and class.
-      const SnoozleTestProbe live = ModuleProbe(kTest).Read();
-      EXPECT_EQ(live.liveContexts, 4);
-      EXPECT_EQ(live.liveWindows, 4);
-      EXPECT_EQ(live.liveClasses, 4);
-      EXPECT_EQ(LiveEglContexts(from), 4);
-    }
-    EXPECT_FALSE(Mapped(kTest));
-    unloaded.set_value();
-    parked.join();
+    // Each cycle on a thread of its own, which ends after the unload.
+    std::thread([from] { LoadRenderAndUnload(from); }).join();
     ASSERT_EQ(LiveEglContexts(from), 0) << "EGL contexts the unload left";
     if (cycle + 1 == kWarmUp) {
       residentAfterWarmUp = process_stats::ResidentBytes();
