@@ -7,16 +7,21 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
 
 #include "Host.h"
 #include "ModuleProbe.h"
+#include "ProcessStats.h"
 #include "WorldOps.h"
+#include "global_setup_fixture.h"
 
 namespace {
 
@@ -65,6 +70,13 @@ void SetUpAndRender(Host& host) {
   if (!host.render_frame(input, output).ok()) {
     std::abort();
   }
+}
+
+// One frame on the calling thread, the module set up already.
+void RenderOneFrame(Host& host) {
+  const World input = fxhost::make_test_pattern(48, 27, Depth::k8);
+  World output = input;
+  EXPECT_TRUE(host.render_frame(input, output).ok());
 }
 
 // The host's life in the child process: the commands, the unload, then the
@@ -180,5 +192,88 @@ INSTANTIATE_TEST_SUITE_P(SetdownOrNot, ModuleReloadTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& param) {
                            return std::string(param.param ? "AfterSetdown" : "WithoutSetdown");
                          });
+
+// The module's EGL contexts from `from` on in the log: made and not
+// destroyed.
+int LiveEglContexts(std::size_t from) {
+  global_setup::ContextLog& log = global_setup::Contexts();
+  std::lock_guard lock(log.mutex);
+  int live = 0;
+  for (std::size_t i = from; i < log.events.size(); ++i) {
+    live += log.events[i].made ? 1 : -1;
+  }
+  return live;
+}
+
+// One cycle: the module loaded, set up and rendering on the calling
+// thread, on a host thread and on a thread that outlives the unload, then
+// unloaded without set-down on the calling thread. `from`: the cycle's
+// first event in the log of the module's EGL contexts.
+void LoadRenderAndUnload(std::size_t from) {
+  std::promise<void> unloaded;
+  std::thread parked;
+  {
+    Host host(kTest, Options(false));
+    ASSERT_TRUE(global_setup::WatchModuleContexts(host));
+    SetUpAndRender(host);
+    host.on_thread(0, [&] { RenderOneFrame(host); });
+    std::promise<void> rendered;
+    parked = std::thread([&, unloadedFuture = unloaded.get_future()] {
+      RenderOneFrame(host);
+      rendered.set_value();
+      unloadedFuture.wait();
+    });
+    rendered.get_future().wait();
+    // The common context, this thread's, the host thread's and the
+    // parked thread's, each with its window and class.
+    const SnoozleTestProbe live = ModuleProbe(kTest).Read();
+    EXPECT_EQ(live.liveContexts, 4);
+    EXPECT_EQ(live.liveWindows, 4);
+    EXPECT_EQ(live.liveClasses, 4);
+    EXPECT_EQ(LiveEglContexts(from), 4);
+  }
+  EXPECT_FALSE(Mapped(kTest));
+  unloaded.set_value();
+  parked.join();
+}
+
+// A host that loads the module, renders and unloads it without set-down,
+// again and again, as when it closes a project and opens another: each
+// unload releases every context, window and class the module made (the
+// common one, the unloading thread's, and those of a thread that rendered
+// and is still alive; a host thread that ended released its own), so that
+// nothing of a cycle stays behind: the module's EGL contexts all destroyed,
+// watched where the module calls the EGL library, and the process's
+// resident memory flat over the cycles.
+TEST(RepeatedUnloadTest, EachUnloadWithoutSetdownLeavesTheProcessAsBefore) {
+#if !defined(__x86_64__) && !defined(__aarch64__)
+  GTEST_SKIP() << "the module's EGL imports cannot be redirected on this system";
+#endif
+  constexpr int kWarmUp = 3;
+  constexpr int kCycles = 15;
+  std::int64_t residentAfterWarmUp = 0;
+  for (int cycle = 0; cycle < kCycles; ++cycle) {
+    SCOPED_TRACE(::testing::Message() << "cycle " << cycle);
+    std::size_t from = 0;
+    {
+      std::lock_guard lock(global_setup::Contexts().mutex);
+      from = global_setup::Contexts().events.size();
+    }
+    // Each cycle on a thread of its own, which ends after the unload.
+    std::thread([from] { LoadRenderAndUnload(from); }).join();
+    ASSERT_EQ(LiveEglContexts(from), 0) << "EGL contexts the unload left";
+    if (cycle + 1 == kWarmUp) {
+      residentAfterWarmUp = process_stats::ResidentBytes();
+    }
+  }
+  if (process_stats::ResidentMemoryMeaningful()) {
+    // A cycle's contexts alone hold several MiB; the allocator may keep a
+    // little of what was freed.
+    const double growth =
+        static_cast<double>(process_stats::ResidentBytes() - residentAfterWarmUp) /
+        process_stats::kMiB;
+    EXPECT_LT(growth, 16.0) << "MiB of resident memory over " << kCycles - kWarmUp << " cycles";
+  }
+}
 
 }  // namespace

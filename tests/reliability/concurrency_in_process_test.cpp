@@ -2,19 +2,17 @@
 // where the platform's counts see every context, window, class and device
 // context the effect makes; see ConcurrencyCases.h.
 #include <glbinding/Binding.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <filesystem>
 #include <future>
 #include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -22,6 +20,7 @@
 #include "ConcurrencyCases.h"
 #include "GL_base.h"
 #include "GlObjectCounter.h"
+#include "ModuleFileCopy.h"
 
 extern "C" FX_Err EntryPointFunc(FX_Cmd cmd, FX_InData* in_data, FX_OutData* out_data,
                                  FX_ParamDef* params[], FX_EffectWorld* output, void* extra);
@@ -124,30 +123,6 @@ bool PollUntil(Done&& done) {
   return true;
 }
 
-// The module file copied under a name of its own, which the dynamic loader
-// loads as a copy of its own; removed at the end (the copy stays mapped).
-class ModuleFileCopy {
- public:
-  ModuleFileCopy() {
-    static int copies = 0;
-    path_ = std::filesystem::temp_directory_path() /
-            ("RurozeraSnoozleCopy-" + std::to_string(getpid()) + "-" + std::to_string(++copies) +
-             ".fxm");
-    std::filesystem::copy_file(SNOOZLE_MODULE_PATH, path_,
-                               std::filesystem::copy_options::overwrite_existing);
-  }
-  ~ModuleFileCopy() {
-    std::error_code ignored;
-    std::filesystem::remove(path_, ignored);
-  }
-  ModuleFileCopy(const ModuleFileCopy&) = delete;
-  ModuleFileCopy& operator=(const ModuleFileCopy&) = delete;
-  std::string path() const { return path_.string(); }
-
- private:
-  std::filesystem::path path_;
-};
-
 TEST_P(SharedBindingTest, StatesGrowOnlyWhileNoThreadOfAnyCopyIsInsideOpenGl) {
   const Newcomer& newcomer = GetParam();
   const fxhost::World input = fxhost::make_test_pattern(8, 8, fxhost::Depth::k8, 3);
@@ -161,7 +136,7 @@ TEST_P(SharedBindingTest, StatesGrowOnlyWhileNoThreadOfAnyCopyIsInsideOpenGl) {
   setUp(host);
   fxhost::World heldOutput(8, 8, fxhost::Depth::k8, 3);
   ASSERT_TRUE(host.on_thread(0, [&] { return host.render_frame(input, heldOutput); }).ok());
-  const ModuleFileCopy file;
+  const ModuleFileCopy file(SNOOZLE_MODULE_PATH);
   std::optional<fxhost::Host> second;
   if (newcomer.kind == NewcomerKind::kSecondCopy) second.emplace(file.path());
   if (newcomer.statesUsedUp) UseUpTheModulesStates();
@@ -236,6 +211,111 @@ INSTANTIATE_TEST_SUITE_P(
         Newcomer{"SecondModuleCopysSetUp", NewcomerKind::kSecondCopy, false},
         Newcomer{"SecondModuleCopysSetUpNoStateFree", NewcomerKind::kSecondCopy, true}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// A thread that needs more of glbinding's states than the module registered
+// waits for the threads inside OpenGL to leave, and from then on no frame
+// enters OpenGL before it: frames rendered back to back on other threads
+// would otherwise overlap and keep it waiting for ever. One thread is held
+// inside its GPU stage (at the host's pixel-format query) while a thread
+// takes new contexts until one needs the states to grow, and waits. Other
+// threads then render frames back to back; the held thread is let go once
+// each of them is about to enter OpenGL (at its frame's wglMakeCurrent).
+// No frame they started after the wait began may render while the states
+// have not grown: the waiting thread comes first. Should it not, they stop
+// after kMaxFrames frames in all, and the waiting thread then gets in.
+TEST(BindingGrowth, WaitingThreadComesBeforeFramesStartedAfterIt) {
+  constexpr int kRenderers = 3;  // host threads 1..kRenderers
+  constexpr int kMaxFrames = 30 * kRenderers;
+  const fxhost::World input = fxhost::make_test_pattern(8, 8, fxhost::Depth::k8, 3);
+  fxhost::Host host(proxy::Make(EntryPointFunc, SNOOZLE_MODULE_PATH));
+  ASSERT_TRUE(host.global_setup().ok());
+  ASSERT_TRUE(host.params_setup().ok());
+  host.set_param("CPU Load", 0);
+  host.set_param("GPU Load", 1);
+  // Every thread's context opened, so that none of them needs a new state.
+  std::vector<std::thread::id> renderers;
+  for (int t = 0; t <= kRenderers; ++t) {
+    fxhost::World output(8, 8, fxhost::Depth::k8, 3);
+    ASSERT_TRUE(host.on_thread(t, [&] { return host.render_frame(input, output); }).ok());
+    if (t > 0) renderers.push_back(host.thread(t).id());
+  }
+
+  proxy::CloseGate(1);
+  fxhost::World heldOutput(8, 8, fxhost::Depth::k8, 3);
+  std::optional<fxhost::FrameResult> held;
+  std::future<void> heldDone =
+      host.thread(0).post([&] { held = host.render_frame(input, heldOutput); });
+  const bool arrived = proxy::WaitAtGate(1);
+  if (!arrived) proxy::OpenGate();
+  ASSERT_TRUE(arrived) << "a thread inside its GPU stage";
+
+  // New contexts until one finds no free state and grows them.
+  std::future<void> grower = std::async(std::launch::async, [] {
+    for (int context = 0; context < 4096; ++context) {
+      const int before = FXGL::BindingStateCapacity();
+      FXGL::UseBindingContext(NewStandInContext());
+      if (FXGL::BindingStateCapacity() != before) return;
+    }
+  });
+  const bool waiting = PollUntil([] { return FXGL::BindingRegistrationsWaiting() > 0; });
+  if (!waiting) proxy::OpenGate();
+  ASSERT_TRUE(waiting) << "a thread waiting to grow the states";
+  const int capacity = FXGL::BindingStateCapacity();
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::thread::id> aboutToEnter;
+  platform_hooks::ObserveCalls([&](const std::string& function) {
+    const std::thread::id self = std::this_thread::get_id();
+    if (function != "wglMakeCurrent" ||
+        std::find(renderers.begin(), renderers.end(), self) == renderers.end()) {
+      return;
+    }
+    std::lock_guard lock(mutex);
+    if (std::find(aboutToEnter.begin(), aboutToEnter.end(), self) == aboutToEnter.end()) {
+      aboutToEnter.push_back(self);
+      changed.notify_all();
+    }
+  });
+  std::atomic<bool> grown{false};
+  std::atomic<int> frames{0};
+  std::atomic<int> framesBeforeGrowth{0};
+  std::atomic<int> failed{0};
+  std::vector<std::future<void>> rendering;
+  for (int t = 1; t <= kRenderers; ++t) {
+    rendering.push_back(host.thread(t).post([&] {
+      fxhost::World output(8, 8, fxhost::Depth::k8, 3);
+      while (!grown && frames < kMaxFrames) {
+        if (!host.render_frame(input, output).ok()) ++failed;
+        if (FXGL::BindingStateCapacity() == capacity) ++framesBeforeGrowth;
+        ++frames;
+      }
+    }));
+  }
+  {
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(changed.wait_for(lock, std::chrono::minutes(2), [&] {
+      return aboutToEnter.size() == renderers.size();
+    })) << "every rendering thread at its frame";
+  }
+  platform_hooks::ObserveCalls(nullptr);
+  proxy::OpenGate();
+  grower.get();
+  grown = true;
+  for (auto& r : rendering) r.get();
+  heldDone.get();
+
+  EXPECT_EQ(framesBeforeGrowth, 0) << "frames started after the thread began to wait for the "
+                                      "states rendered before it ("
+                                   << frames << " frames in all)";
+  EXPECT_GT(FXGL::BindingStateCapacity(), capacity);
+  EXPECT_EQ(failed, 0);
+  ASSERT_TRUE(held.has_value());
+  EXPECT_TRUE(held->ok()) << held->failed_or_last().return_msg;
+  EXPECT_TRUE(host.global_setdown().ok());
+  EXPECT_EQ(host.findings(), std::vector<std::string>{});
+  proxy::Reset();
+}
 
 // A GPU stage whose context cannot be made current on its thread draws
 // nothing: its OpenGL calls would reach the host's context, current there.

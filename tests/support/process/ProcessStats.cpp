@@ -45,7 +45,7 @@ double ProcessCpuSeconds() {
 }
 
 bool ResidentMemoryMeaningful() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   return false;
 #else
   return true;

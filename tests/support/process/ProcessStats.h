@@ -21,7 +21,8 @@ double ProcessCpuSeconds();
 
 // Whether resident memory follows the heap: not under the address checker,
 // whose quarantine keeps freed blocks resident for a while and whose shadow
-// memory grows with every block.
+// memory grows with every block, nor under the thread checker, whose shadow
+// memory grows with every address touched.
 bool ResidentMemoryMeaningful();
 
 inline constexpr double kMiB = 1024.0 * 1024.0;
