@@ -13,6 +13,9 @@ GlProcessState* gInstalled = nullptr;
 GlLifetime::GlLifetime() : state_(std::make_unique<GlProcessState>()) { gInstalled = state_.get(); }
 
 GlLifetime::~GlLifetime() {
+  // The records destroyed here make their contexts current on the
+  // unloading thread: it gets back what it had.
+  const CurrentContextGuard unloadingThreads;
   state_.reset();
   gInstalled = nullptr;
 }
