@@ -210,8 +210,10 @@ TEST(HostGlState, FewForeignRegistrationsAfterAFrameFitInTheStates) {
 
 // glbinding 2.1 releasing the context registered last drops the state
 // before it too: with every context of the module's batch holding a state,
-// a context that other code registers and releases right after them takes
-// no state the module uses.
+// contexts that other code registers right after them and releases, the
+// last registered first, take no state the module uses. One context, then
+// more than the room the module keeps after its batch: the last of those
+// grows the states, and each release drops one below it.
 TEST(HostGlState, ForeignRegisterThenReleaseLeavesEveryFrameWorking) {
   EXPECT_PASSES_IN_OWN_PROCESS([] {
     ASSERT_TRUE(kOneRasteriserThread);
@@ -224,9 +226,15 @@ TEST(HostGlState, ForeignRegisterThenReleaseLeavesEveryFrameWorking) {
       ASSERT_TRUE(module->on_thread(thread, [&] { return RenderOneFrame(*module); }))
           << "thread " << thread;
     }
-    const char foreign = 0;
-    glbinding::Binding::initialize(ForeignHandle(&foreign), false, false);
-    glbinding::Binding::releaseContext(ForeignHandle(&foreign));
+    for (const std::size_t count : {std::size_t{1}, std::size_t{9}}) {
+      const std::vector<char> objects(count);
+      for (const char& object : objects) {
+        glbinding::Binding::initialize(ForeignHandle(&object), false, false);
+      }
+      for (auto object = objects.rbegin(); object != objects.rend(); ++object) {
+        glbinding::Binding::releaseContext(ForeignHandle(&*object));
+      }
+    }
     for (int thread = 0; thread < threads; ++thread) {
       EXPECT_TRUE(module->on_thread(thread, [&] { return RenderOneFrame(*module); }))
           << "thread " << thread;
