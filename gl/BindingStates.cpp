@@ -1,7 +1,9 @@
 #include "BindingStates.h"
 
+#include <dlfcn.h>
 #include <glbinding/AbstractFunction.h>
 #include <glbinding/Binding.h>
+#include <link.h>
 
 #include <algorithm>
 #include <atomic>
@@ -152,24 +154,85 @@ int TakeFreeSlot(SharedStatesBlock& block) {
   return -1;
 }
 
-// Registers the next batch of slots with glbinding, with room for all of
-// them in its states; the exclusive hold and the slots' lock are held.
-// Throws FXGL_Fault when every slot is registered.
+// Registers the next batch of slots with glbinding, and one more that no
+// context is given, with states past it for kForeignContextRoom contexts of
+// others; the exclusive hold and the slots' lock are held. Throws
+// FXGL_Fault when every slot is registered.
+//
+// The unused slot: glbinding 2.1's release of the context with the last
+// state (AbstractFunction::neglectState) also drops the state before it.
+// Should other code register a context right after a batch and release
+// it, the state dropped is the unused slot's, never one a context of the
+// module calls through.
 void RegisterSlots(SharedStatesBlock& block) {
-  const int count = std::min(ProvidedBindingContexts(), kSlots - block.slotsRegistered);
+  const int count = std::min(ProvidedBindingContexts(), kSlots - block.slotsRegistered - 1);
   if (count <= 0) {
     FXGL_RaiseFault(FaultResourceCreate);
   }
   const int first = block.slotsRegistered;
+  const int unused = first + count;
   // The first one's position is glbinding's count of contexts: the states
-  // grow once, for the whole batch.
+  // grow once, for the whole batch and the room after it.
   glbinding::Binding::initialize(SlotHandle(block, first), true, false);
   glbinding::Binding::useContext(SlotHandle(block, first));
-  StateAccess::provideState(StateAccess::CurrentPosition() + count - 1);
-  for (int slot = first + 1; slot < first + count; ++slot) {
+  StateAccess::provideState(StateAccess::CurrentPosition() + count + kForeignContextRoom);
+  for (int slot = first + 1; slot <= unused; ++slot) {
     glbinding::Binding::initialize(SlotHandle(block, slot), false, false);
   }
-  block.slotsRegistered = first + count;
+  block.slotTaken[unused] = true;
+  block.slotsRegistered = unused + 1;
+}
+
+// glbinding 2.1's thread-local variables, the whole of its library's
+// thread-local block: the position of the calling thread's state (an int,
+// -1 at first) and the handle of the context it last switched to.
+struct BindingThreadLocals {
+  int position;
+  glbinding::ContextHandle context;
+};
+
+// The calling thread's block of glbinding's thread-local variables; null
+// when the thread has not touched them yet (they hold their first values).
+BindingThreadLocals* ThreadLocalsOf(const void* library) {
+  void* block = nullptr;
+  if (library == nullptr || dlinfo(const_cast<void*>(library), RTLD_DI_TLS_DATA, &block) != 0) {
+    return nullptr;
+  }
+  return static_cast<BindingThreadLocals*>(block);
+}
+
+// Whether the object's thread-local block is laid out as BindingThreadLocals.
+int MatchThreadLocalLayout(dl_phdr_info* info, std::size_t, void* wanted) {
+  auto* library = static_cast<link_map**>(wanted);
+  if (*library == nullptr || info->dlpi_addr != (*library)->l_addr) return 0;
+  bool matches = false;
+  for (int header = 0; header < info->dlpi_phnum; ++header) {
+    const ElfW(Phdr)& segment = info->dlpi_phdr[header];
+    if (segment.p_type != PT_TLS) continue;
+    int first = 0;
+    if (segment.p_filesz == sizeof(int)) {
+      std::memcpy(&first, reinterpret_cast<const void*>(info->dlpi_addr + segment.p_vaddr),
+                  sizeof first);
+    }
+    matches = segment.p_filesz == sizeof(int) && segment.p_memsz == sizeof(BindingThreadLocals) &&
+              first == -1;
+  }
+  if (!matches) *library = nullptr;
+  return 1;
+}
+
+// glbinding as loaded, when its thread-local variables are those above:
+// found once per copy of the module, at its load.
+const void* FindBindingThreadLocals() {
+  Dl_info info{};
+  link_map* library = nullptr;
+  const auto inGlbinding = reinterpret_cast<std::uintptr_t>(&glbinding::Binding::releaseContext);
+  if (dladdr1(reinterpret_cast<void*>(inGlbinding), &info, reinterpret_cast<void**>(&library),
+              RTLD_DL_LINKMAP) == 0) {
+    return nullptr;
+  }
+  dl_iterate_phdr(&MatchThreadLocalLayout, &library);
+  return library;
 }
 
 // This copy's share of the block, from load to unload. Should the shared
@@ -254,6 +317,7 @@ struct Registrations {
 struct BindingStatesStorage {
   SharedStates shared;
   Registrations registrations{shared.Get()};
+  const void* threadLocals = FindBindingThreadLocals();
 };
 
 void BindingStatesDeleter::operator()(BindingStatesStorage* storage) const { delete storage; }
@@ -284,6 +348,23 @@ bool TakeSlot(Registrations& registrations, glbinding::ContextHandle context) {
 }
 
 }  // namespace
+
+BindingThreadState SaveBindingThreadState() {
+  BindingThreadState saved;
+  saved.library = GlState().bindingStates->threadLocals;
+  if (const BindingThreadLocals* locals = ThreadLocalsOf(saved.library)) {
+    saved.context = locals->context;
+    saved.position = locals->position;
+  }
+  return saved;
+}
+
+void RestoreBindingThreadState(const BindingThreadState& saved) {
+  if (BindingThreadLocals* locals = ThreadLocalsOf(saved.library)) {
+    locals->context = saved.context;
+    locals->position = saved.position;
+  }
+}
 
 int ProvidedBindingContexts() {
   const int threads = static_cast<int>(std::thread::hardware_concurrency());

@@ -16,8 +16,15 @@
 //    when the module's contexts hold them all does a new context wait for
 //    the frames in flight to leave OpenGL (the platform hands a deleted
 //    context's handle out again, so this is rare).
-// Code outside the module that registers contexts with the same glbinding
-// grows the states in its own time; see the README.
+//  - after every batch it keeps one registered slot unused, and states for
+//    kForeignContextRoom contexts more: the next few contexts other code
+//    registers fit without growth, and glbinding 2.1 releasing the context
+//    registered right after a batch, which drops the state before it too,
+//    drops that unused one;
+//  - every command, its thread's end and the unload give the calling
+//    thread back glbinding's state for it (SaveBindingThreadState).
+// Code outside the module that registers more contexts than that grows
+// the states in its own time; see the README.
 #pragma once
 
 #include <glbinding/ContextHandle.h>
@@ -40,6 +47,10 @@ BindingStatesHolder MakeBindingStates();
 // and twice the hardware threads and then some.
 int ProvidedBindingContexts();
 
+// The contexts of others that fit, after each batch, in the states the
+// module provides.
+inline constexpr int kForeignContextRoom = 8;
+
 // How many contexts glbinding's states have room for now, whoever provided
 // them.
 int BindingStateCapacity();
@@ -59,6 +70,26 @@ int BindingRegistrationsWaiting();
 // inside a BindingUseScope, or when 4,096 states are held, and
 // std::bad_alloc when they cannot be allocated.
 void UseBindingContext(glbinding::ContextHandle context);
+
+// glbinding's state for one thread: the handle of the context it last
+// switched to and the position of the state its calls go through, which
+// glbinding keeps in thread-local variables of its library and shows
+// neither of. library is glbinding as loaded, null when its thread-local
+// layout is not the one this code knows (then nothing is saved or given
+// back).
+struct BindingThreadState {
+  const void* library = nullptr;
+  glbinding::ContextHandle context = 0;
+  int position = -1;
+};
+
+// The calling thread's state in glbinding now.
+BindingThreadState SaveBindingThreadState();
+// Makes it the calling thread's state again, without calling into
+// glbinding: no context is registered, no context-switch callback runs.
+// Needs nothing of the module's state (the unload gives it back after that
+// state is gone).
+void RestoreBindingThreadState(const BindingThreadState& saved);
 
 // Marks the calling thread as inside OpenGL for its lifetime: the states
 // do not grow meanwhile. A thread may nest scopes; a thread waiting for

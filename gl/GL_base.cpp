@@ -10,6 +10,13 @@ namespace FXGL {
 
 namespace {
 
+// The pair the last CurrentContextGuard on the calling thread gave back.
+struct GivenBack {
+  HDC deviceContext;
+  HGLRC context;
+};
+thread_local constinit GivenBack tGivenBack{nullptr, nullptr};
+
 // Deletes a render data's OpenGL objects; its context is current.
 void DeleteObjects(FXGL_EffectRenderData& record) {
   if (record.targetTextureId != 0) {
@@ -129,15 +136,25 @@ FXGL_EffectRenderData::~FXGL_EffectRenderData() {
 }
 
 CurrentContextGuard::CurrentContextGuard()
-    : savedDC(nullptr), savedContext(wglGetCurrentContext()) {
+    : savedDC(nullptr),
+      savedContext(wglGetCurrentContext()),
+      savedBinding(SaveBindingThreadState()) {
   savedDC = wglGetCurrentDC();
 }
 
-CurrentContextGuard::~CurrentContextGuard() {
-  if (wglGetCurrentContext() == savedContext && wglGetCurrentDC() == savedDC) {
-    return;
+CurrentContextGuard::CurrentContextGuard(AtThreadEnd) : CurrentContextGuard() {
+  if (savedContext == nullptr) {
+    savedDC = tGivenBack.deviceContext;
+    savedContext = tGivenBack.context;
   }
-  wglMakeCurrent(savedDC, savedContext);
+}
+
+CurrentContextGuard::~CurrentContextGuard() {
+  if (wglGetCurrentContext() != savedContext || wglGetCurrentDC() != savedDC) {
+    wglMakeCurrent(savedDC, savedContext);
+  }
+  tGivenBack = GivenBack{savedDC, savedContext};
+  RestoreBindingThreadState(savedBinding);
 }
 
 }  // namespace FXGL

@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 
+#include "BindingStates.h"
 #include "Win32Platform.h"
 
 namespace FXGL {
@@ -79,11 +80,19 @@ struct FXGL_EffectRenderData : FXGL_EffectCommonData {
   gl::GLuint quadBufferId;
 };
 
-// Records the thread's current device context and rendering context and
-// makes them current again at scope end if they changed.
+// Records the thread's current device context and rendering context, and
+// glbinding's state for the thread, and gives both back at scope end: the
+// pair made current again if it changed, glbinding's state as it was.
+//
+// At a thread's end EGL may report no current context although one is still
+// bound to the thread (libglvnd drops its record of an ending thread before
+// the module's release at the thread's end runs): a guard made there with
+// kAtThreadEnd then takes the pair the last guard on this thread gave back.
 class CurrentContextGuard {
  public:
+  enum AtThreadEnd { kAtThreadEnd };
   CurrentContextGuard();
+  explicit CurrentContextGuard(AtThreadEnd);
   ~CurrentContextGuard();
   CurrentContextGuard(const CurrentContextGuard&) = delete;
   CurrentContextGuard& operator=(const CurrentContextGuard&) = delete;
@@ -91,6 +100,7 @@ class CurrentContextGuard {
  private:
   HDC savedDC;
   HGLRC savedContext;
+  BindingThreadState savedBinding;
 };
 
 }  // namespace FXGL

@@ -69,6 +69,9 @@ std::shared_ptr<FXGL_EffectRenderData> AcquireThreadRenderData() {
 
 void ReleaseEndingThread(void*) {
   try {
+    // The render data's teardown makes its context current, then none: the
+    // thread ends with the context it had, bound as it was.
+    const CurrentContextGuard endingThreads(CurrentContextGuard::kAtThreadEnd);
     std::shared_ptr<FXGL_EffectRenderData> own;
     if (tThreadSlot != -1) {
       FXGL_RenderDataRegistry& registry = FXGL_Registry();

@@ -13,7 +13,12 @@ constinit ProcessStateSlot<GlProcessState> gGlState;
 
 GlLifetime::GlLifetime() { gGlState.Make(); }
 
-GlLifetime::~GlLifetime() { gGlState.Destroy(); }
+GlLifetime::~GlLifetime() {
+  // The records destroyed here make their contexts current on the
+  // unloading thread: it gets back what it had.
+  const CurrentContextGuard unloadingThreads;
+  gGlState.Destroy();
+}
 
 GlProcessState& GlState() { return gGlState.Get(); }
 

@@ -98,7 +98,10 @@ glbinding::ContextHandle NewStandInContext() {
 void UseUpTheModulesStates() {
   do {
     FXGL::UseBindingContext(NewStandInContext());
-  } while (FXGL::CurrentBindingPosition() < FXGL::BindingStateCapacity() - 1);
+    // The batch's last slot is followed by its unused one and the room for
+    // others' contexts.
+  } while (FXGL::CurrentBindingPosition() <
+           FXGL::BindingStateCapacity() - 2 - FXGL::kForeignContextRoom);
 }
 
 // Registers contexts with glbinding as other code in the process does,

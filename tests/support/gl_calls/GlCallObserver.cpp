@@ -1,10 +1,13 @@
 #include "GlCallObserver.h"
 
+#include <dlfcn.h>
+#include <glbinding/AbstractFunction.h>
 #include <glbinding/Binding.h>
 #include <glbinding/CallbackMask.h>
 #include <glbinding/callbacks.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -33,14 +36,31 @@ Listeners Snapshot() {
   return observer.listeners;
 }
 
-// Whether glbinding follows a context on the calling thread: its per-context
+// Whether glbinding has a state for the calling thread now: its per-context
 // state (mask, addresses) can only be set then. glbinding's own query of it
-// compares the wrong way round, so the observer keeps track: a thread
-// follows a context from its first switch on (glbinding gives even the
-// null handle a state).
-thread_local bool tFollowsContext = false;
+// compares the wrong way round, and a thread's switches do not tell (the
+// module gives a thread back what it had, no state included): the position
+// glbinding 2.1 keeps, first in its library's thread-local block (-1 when
+// none, and the block not made until the thread first uses it), does.
+struct StateCount : glbinding::AbstractFunction {
+  static int Last() { return s_maxpos; }
+};
 
-bool ThreadHasState() { return tFollowsContext; }
+bool ThreadHasState() {
+  static void* const library = [] {
+    Dl_info info{};
+    const auto inGlbinding = reinterpret_cast<std::uintptr_t>(&glbinding::Binding::useContext);
+    if (dladdr(reinterpret_cast<void*>(inGlbinding), &info) == 0)
+      return static_cast<void*>(nullptr);
+    return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+  }();
+  void* block = nullptr;
+  if (library == nullptr || dlinfo(library, RTLD_DI_TLS_DATA, &block) != 0 || block == nullptr) {
+    return false;
+  }
+  const int position = *static_cast<const int*>(block);
+  return position > -1 && position <= StateCount::Last();
+}
 
 void SetMaskOfThreadContext(bool listening) {
   if (!ThreadHasState()) return;
@@ -58,7 +78,6 @@ void OnCall(const glbinding::FunctionCall& call) {
 // so the two are always taken in one order.
 void OnContextSwitch(glbinding::ContextHandle context) {
   tContext = context;
-  tFollowsContext = true;
   const Listeners listeners = Snapshot();
   SetMaskOfThreadContext(!listeners.empty());
   for (const auto& listener : listeners) listener->OnContextSwitch(context);
