@@ -1,14 +1,13 @@
 #include "MemoryGrant.h"
 
-#include <mutex>
-
 #include "LoadArithmetic.h"
 #include "MachineMemory.h"
+#include "ThreadSafety.h"
 
 namespace {
 
-std::mutex gGrantMutex;
-std::uint64_t gGrantedBytes = 0;  // guarded by gGrantMutex
+Mutex gGrantMutex;
+std::uint64_t gGrantedBytes GUARDED_BY(gGrantMutex) = 0;
 
 }  // namespace
 
@@ -20,7 +19,7 @@ MemoryGrant::MemoryGrant(std::int64_t count) {
   // The machine is asked under the same lock under which grants are given
   // back: a block written meanwhile shows either in its grant or in the
   // machine's figure, never in neither.
-  const std::lock_guard<std::mutex> lock(gGrantMutex);
+  const MutexLock lock(gGrantMutex);
   const MachineMemory machine = QueryMachineMemory();
   if (!BlockFits(count, machine.availableBytes, gGrantedBytes,
                  SafetyMarginBytes(machine.totalBytes))) {
@@ -35,11 +34,11 @@ MemoryGrant::~MemoryGrant() {
   if (bytes_ == 0) {
     return;
   }
-  const std::lock_guard<std::mutex> lock(gGrantMutex);
+  const MutexLock lock(gGrantMutex);
   gGrantedBytes -= bytes_;
 }
 
 std::uint64_t OutstandingGrantBytes() {
-  const std::lock_guard<std::mutex> lock(gGrantMutex);
+  const MutexLock lock(gGrantMutex);
   return gGrantedBytes;
 }
