@@ -44,29 +44,22 @@
 // A function the analysis leaves out; each use says why.
 #define NO_THREAD_SAFETY_ANALYSIS SNOOZLE_THREAD_ANNOTATION(no_thread_safety_analysis)
 
-// std::mutex with the attributes.
-class CAPABILITY("mutex") Mutex {
+// A standard mutex with the attributes: Mutex (std::mutex) and
+// RecursiveMutex (std::recursive_mutex). The analysis does not follow a lock
+// taken again on a thread that holds it: with a RecursiveMutex, a function
+// that may run under the lock takes it again rather than saying REQUIRES.
+template <typename StandardMutex>
+class CAPABILITY("mutex") AnnotatedMutex {
  public:
   void lock() ACQUIRE() { mutex_.lock(); }
   void unlock() RELEASE() { mutex_.unlock(); }
   bool try_lock() TRY_ACQUIRE(true) { return mutex_.try_lock(); }
 
  private:
-  std::mutex mutex_;
+  StandardMutex mutex_;
 };
-
-// std::recursive_mutex with the attributes. The analysis does not follow a
-// lock taken again on the same thread: a function that may run under the lock
-// already takes it again only where it does not also say REQUIRES.
-class CAPABILITY("mutex") RecursiveMutex {
- public:
-  void lock() ACQUIRE() { mutex_.lock(); }
-  void unlock() RELEASE() { mutex_.unlock(); }
-  bool try_lock() TRY_ACQUIRE(true) { return mutex_.try_lock(); }
-
- private:
-  std::recursive_mutex mutex_;
-};
+using Mutex = AnnotatedMutex<std::mutex>;
+using RecursiveMutex = AnnotatedMutex<std::recursive_mutex>;
 
 // Holds a Mutex or RecursiveMutex from its construction to the end of its
 // scope.
