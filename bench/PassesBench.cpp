@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "Figures.h"
+#include "FloatTexture.h"
 #include "GlCallCounter.h"
 #include "HeadlessGlContext.h"
 #include "ModuleHost.h"
@@ -83,18 +84,6 @@ GLuint Program(const std::string& fragmentSource) {
   return program;
 }
 
-GLuint FloatTexture(int width, int height, GLenum type, const void* texels) {
-  GLuint texture = 0;
-  glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, height, 0, GL_RGBA, type, texels);
-  return texture;
-}
-
 // Everything made once: programs with their uniforms set, the quad in its
 // vertex array, the framebuffer and the target texture.
 class PlainPasses {
@@ -129,7 +118,7 @@ class PlainPasses {
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float),
                           reinterpret_cast<const void*>(3 * sizeof(float)));
 
-    target_ = FloatTexture(width, height, GL_UNSIGNED_BYTE, nullptr);
+    target_ = MakeFloatTexture(width, height, GL_UNSIGNED_BYTE, nullptr);
     glGenFramebuffers(1, &framebuffer_);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target_, 0);
@@ -158,7 +147,7 @@ class PlainPasses {
   // the texture deleted, and the wait until the driver has run it all.
   void Frame(const fxhost::World& input, int rounds) {
     glPixelStorei(GL_UNPACK_ROW_LENGTH, input.rowbytes() / 4);
-    const GLuint texture = FloatTexture(width_, height_, GL_UNSIGNED_BYTE, input.row(0));
+    const GLuint texture = MakeFloatTexture(width_, height_, GL_UNSIGNED_BYTE, input.row(0));
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     for (int round = 0; round < rounds; ++round) {
       glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target_, 0);

@@ -1,7 +1,8 @@
 # What every target of the project is compiled and linked with, as interface
 # targets that each target links (nothing is set for the whole tree):
 #
-#   snoozle::warnings  the warnings (errors with SNOOZLE_WERROR)
+#   snoozle::warnings  the warnings (errors with SNOOZLE_WERROR); with clang
+#                      also the check of the locks (sdk/ThreadSafety.h)
 #   snoozle::sanitize  AddressSanitizer and UndefinedBehaviorSanitizer
 #                      (SNOOZLE_SANITIZE) or ThreadSanitizer (SNOOZLE_TSAN),
 #                      and libFuzzer's coverage in a fuzz build (SNOOZLE_FUZZ)
@@ -18,6 +19,11 @@ add_library(snoozle_warnings INTERFACE)
 add_library(snoozle::warnings ALIAS snoozle_warnings)
 target_compile_options(snoozle_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
                                                   -Wno-sign-conversion)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # Data marked GUARDED_BY read or written without its lock, a function
+  # marked REQUIRES called without it (sdk/ThreadSafety.h).
+  target_compile_options(snoozle_warnings INTERFACE -Wthread-safety)
+endif()
 if(SNOOZLE_WERROR)
   target_compile_options(snoozle_warnings INTERFACE -Werror)
 endif()

@@ -47,51 +47,62 @@ bool HasWhatTheCommandReads(FX_Cmd cmd, const FX_InData* in_data, const FX_OutDa
   }
 }
 
-bool HasHandler(FX_Cmd cmd) {
+using Handler = FX_Err (*)(FX_InData*, FX_OutData*, FX_ParamDef*[], FX_EffectWorld*, void*);
+
+// The handler of each command the module handles, null for any other: the
+// module answers those with no error.
+Handler HandlerOf(FX_Cmd cmd) {
   switch (cmd) {
     case FX_Cmd_ABOUT:
+      return [](FX_InData* in_data, FX_OutData* out_data, FX_ParamDef* params[],
+                FX_EffectWorld* output, void*) { return About(in_data, out_data, params, output); };
     case FX_Cmd_GLOBAL_SETUP:
+      return [](FX_InData* in_data, FX_OutData* out_data, FX_ParamDef* params[],
+                FX_EffectWorld* output,
+                void*) { return GlobalSetup(in_data, out_data, params, output); };
     case FX_Cmd_GLOBAL_SETDOWN:
+      return [](FX_InData* in_data, FX_OutData* out_data, FX_ParamDef* params[],
+                FX_EffectWorld* output,
+                void*) { return GlobalSetdown(in_data, out_data, params, output); };
     case FX_Cmd_PARAMS_SETUP:
+      return [](FX_InData* in_data, FX_OutData* out_data, FX_ParamDef* params[],
+                FX_EffectWorld* output,
+                void*) { return ParamsSetup(in_data, out_data, params, output); };
     case FX_Cmd_USER_CHANGED_PARAM:
+      return [](FX_InData* in_data, FX_OutData* out_data, FX_ParamDef* params[],
+                FX_EffectWorld* output, void* extra) {
+        return UserChangedParam(in_data, out_data, params, output,
+                                static_cast<const FX_UserChangedParamExtra*>(extra));
+      };
     case FX_Cmd_UPDATE_PARAMS_UI:
+      return [](FX_InData* in_data, FX_OutData* out_data, FX_ParamDef* params[],
+                FX_EffectWorld* output,
+                void*) { return UpdateParamsUI(in_data, out_data, params, output); };
     case FX_Cmd_SMART_PRE_RENDER:
+      return [](FX_InData* in_data, FX_OutData* out_data, FX_ParamDef*[], FX_EffectWorld*,
+                void* extra) {
+        return SmartPreRender(in_data, out_data, static_cast<FX_PreRenderExtra*>(extra));
+      };
     case FX_Cmd_SMART_RENDER:
-      return true;
+      return [](FX_InData* in_data, FX_OutData* out_data, FX_ParamDef*[], FX_EffectWorld*,
+                void* extra) {
+        return SmartRender(in_data, out_data, static_cast<FX_SmartRenderExtra*>(extra));
+      };
     default:
-      return false;
+      return nullptr;
   }
 }
 
 FX_Err Dispatch(FX_Cmd cmd, FX_InData* in_data, FX_OutData* out_data, FX_ParamDef* params[],
                 FX_EffectWorld* output, void* extra) {
-  if (!HasHandler(cmd)) {
+  const Handler handler = HandlerOf(cmd);
+  if (handler == nullptr) {
     return FX_Err_NONE;
   }
   if (!HasWhatTheCommandReads(cmd, in_data, out_data, params, extra)) {
     return FX_Err_BAD_CALLBACK_PARAM;
   }
-  switch (cmd) {
-    case FX_Cmd_ABOUT:
-      return About(in_data, out_data, params, output);
-    case FX_Cmd_GLOBAL_SETUP:
-      return GlobalSetup(in_data, out_data, params, output);
-    case FX_Cmd_GLOBAL_SETDOWN:
-      return GlobalSetdown(in_data, out_data, params, output);
-    case FX_Cmd_PARAMS_SETUP:
-      return ParamsSetup(in_data, out_data, params, output);
-    case FX_Cmd_USER_CHANGED_PARAM:
-      return UserChangedParam(in_data, out_data, params, output,
-                              static_cast<const FX_UserChangedParamExtra*>(extra));
-    case FX_Cmd_UPDATE_PARAMS_UI:
-      return UpdateParamsUI(in_data, out_data, params, output);
-    case FX_Cmd_SMART_PRE_RENDER:
-      return SmartPreRender(in_data, out_data, static_cast<FX_PreRenderExtra*>(extra));
-    case FX_Cmd_SMART_RENDER:
-      return SmartRender(in_data, out_data, static_cast<FX_SmartRenderExtra*>(extra));
-    default:
-      return FX_Err_NONE;
-  }
+  return handler(in_data, out_data, params, output, extra);
 }
 
 }  // namespace

@@ -51,11 +51,8 @@ void OpenThreadContext(FX_InData* in_data, FX_OutData* out_data,
                        FXGL::FXGL_EffectRenderData& renderData) {
   const std::shared_ptr<FXGL::FXGL_EffectCommonData> common = FXGL::FXGL_CommonData();
   if (!common) {
-    out_data->out_flags |= FX_OutFlag_DISPLAY_ERROR_MESSAGE;
-    if (in_data->utils != nullptr && in_data->utils->ansi.sprintf != nullptr) {
-      in_data->utils->ansi.sprintf(out_data->return_msg, "%s", kNoCommonContextMessage);
-    }
-    ThrowHostError(FX_Err_OUT_OF_MEMORY);
+    ThrowHostErrorWithMessage(FX_Err_OUT_OF_MEMORY, in_data, out_data, "%s",
+                              kNoCommonContextMessage);
   }
   FXGL::FXGL_OpenContext(&renderData, common.get());
   renderData.contextReady = true;
@@ -71,15 +68,11 @@ void RefuseFrameBeyondTextureLimit(FX_InData* in_data, FX_OutData* out_data, std
   if (width <= largest && height <= largest) {
     return;
   }
-  out_data->out_flags |= FX_OutFlag_DISPLAY_ERROR_MESSAGE;
-  if (in_data->utils != nullptr && in_data->utils->ansi.sprintf != nullptr) {
-    in_data->utils->ansi.sprintf(
-        out_data->return_msg,
-        "The %d x %d frame is larger than this OpenGL implementation's largest texture, %d "
-        "pixels a side (GL_MAX_TEXTURE_SIZE): GPU Load needs a smaller frame.",
-        static_cast<int>(width), static_cast<int>(height), static_cast<int>(largest));
-  }
-  throw static_cast<FX_Err>(FX_Err_OUT_OF_MEMORY);
+  ThrowHostErrorWithMessage(
+      FX_Err_OUT_OF_MEMORY, in_data, out_data,
+      "The %d x %d frame is larger than this OpenGL implementation's largest texture, %d pixels "
+      "a side (GL_MAX_TEXTURE_SIZE): GPU Load needs a smaller frame.",
+      static_cast<int>(width), static_cast<int>(height), static_cast<int>(largest));
 }
 
 }  // namespace

@@ -2,44 +2,44 @@
 
 #include <malloc.h>
 
-#include <mutex>
+#include "ThreadSafety.h"
 
 namespace load_counters {
 namespace {
 
-std::mutex gMutex;
-SnoozleTestProbe gCounts{};
+Mutex gMutex;
+SnoozleTestProbe gCounts GUARDED_BY(gMutex) = {};
 
 }  // namespace
 
 void AddBusyLoop(std::int64_t steps) {
-  const std::lock_guard lock(gMutex);
+  const MutexLock lock(gMutex);
   ++gCounts.busyLoops;
   gCounts.busyLoopSteps += static_cast<std::uint64_t>(steps);
 }
 
 void AddRenderBlock(const double* block, std::int64_t elements) {
   const std::size_t bytes = malloc_usable_size(const_cast<double*>(block));
-  const std::lock_guard lock(gMutex);
+  const MutexLock lock(gMutex);
   ++gCounts.renderBlocks;
   gCounts.lastRenderBlockElements = elements;
   gCounts.lastRenderBlockBytes = bytes;
 }
 
 void AddLeakBlock(const double* block, std::int64_t elements) {
-  const std::lock_guard lock(gMutex);
+  const MutexLock lock(gMutex);
   ++gCounts.leakBlocks;
   gCounts.lastLeakBlock = block;
   gCounts.lastLeakBlockElements = elements;
 }
 
 SnoozleTestProbe Read() {
-  const std::lock_guard lock(gMutex);
+  const MutexLock lock(gMutex);
   return gCounts;
 }
 
 void Reset() {
-  const std::lock_guard lock(gMutex);
+  const MutexLock lock(gMutex);
   gCounts = SnoozleTestProbe{};
 }
 

@@ -1,14 +1,35 @@
 #include "MemoryGrant.h"
 
-#include <mutex>
-
 #include "LoadArithmetic.h"
 #include "MachineMemory.h"
+#include "ThreadSafety.h"
 
 namespace {
 
-std::mutex gGrantMutex;
-std::uint64_t gGrantedBytes = 0;  // guarded by gGrantMutex
+Mutex gGrantMutex;
+std::uint64_t gGrantedBytes GUARDED_BY(gGrantMutex) = 0;
+
+// The analysis leaves constructors and destructors out: the lock is taken in
+// these functions, which it checks.
+std::uint64_t TakeGrant(std::int64_t count) {
+  // The machine is asked under the same lock under which grants are given
+  // back: a block written meanwhile shows either in its grant or in the
+  // machine's figure, never in neither.
+  const MutexLock lock(gGrantMutex);
+  const MachineMemory machine = QueryMachineMemory();
+  if (!BlockFits(count, machine.availableBytes, gGrantedBytes,
+                 SafetyMarginBytes(machine.totalBytes))) {
+    return 0;
+  }
+  const std::uint64_t bytes = static_cast<std::uint64_t>(count) * kBytesPerElement;
+  gGrantedBytes += bytes;
+  return bytes;
+}
+
+void GiveGrantBack(std::uint64_t bytes) {
+  const MutexLock lock(gGrantMutex);
+  gGrantedBytes -= bytes;
+}
 
 }  // namespace
 
@@ -17,29 +38,17 @@ MemoryGrant::MemoryGrant(std::int64_t count) {
     granted_ = true;
     return;
   }
-  // The machine is asked under the same lock under which grants are given
-  // back: a block written meanwhile shows either in its grant or in the
-  // machine's figure, never in neither.
-  const std::lock_guard<std::mutex> lock(gGrantMutex);
-  const MachineMemory machine = QueryMachineMemory();
-  if (!BlockFits(count, machine.availableBytes, gGrantedBytes,
-                 SafetyMarginBytes(machine.totalBytes))) {
-    return;
-  }
-  bytes_ = static_cast<std::uint64_t>(count) * kBytesPerElement;
-  gGrantedBytes += bytes_;
-  granted_ = true;
+  bytes_ = TakeGrant(count);
+  granted_ = bytes_ != 0;
 }
 
 MemoryGrant::~MemoryGrant() {
-  if (bytes_ == 0) {
-    return;
+  if (bytes_ != 0) {
+    GiveGrantBack(bytes_);
   }
-  const std::lock_guard<std::mutex> lock(gGrantMutex);
-  gGrantedBytes -= bytes_;
 }
 
 std::uint64_t OutstandingGrantBytes() {
-  const std::lock_guard<std::mutex> lock(gGrantMutex);
+  const MutexLock lock(gGrantMutex);
   return gGrantedBytes;
 }

@@ -2,16 +2,18 @@
 #include "Diagnostics.h"
 
 #include <iostream>
-#include <mutex>
+
+#include "ThreadSafety.h"
 
 namespace FXGL {
 
 namespace {
-std::mutex gDiagnosticsMutex;
-}
+// Held while a piece is written, so that pieces never interleave.
+Mutex gDiagnosticsMutex;
+}  // namespace
 
 void FXGL_WriteDiagnostic(const std::string& text) {
-  std::lock_guard lock(gDiagnosticsMutex);
+  MutexLock lock(gDiagnosticsMutex);
   std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
   std::cout.flush();
 }

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "BindingStates.h"
+#include "HostErrorCode.h"
 #include "Win32Platform.h"
 
 namespace FXGL {
@@ -31,9 +32,11 @@ enum FXGL_FaultCode : std::int32_t {
   FaultUnknown = 7,
 };
 
-class FXGL_Fault {
+// A command returns 4 (out of memory) for every fault of the layer.
+class FXGL_Fault : public HostCodedError {
  public:
-  explicit FXGL_Fault(FXGL_FaultCode code) : faultCode(code) {}
+  explicit FXGL_Fault(FXGL_FaultCode code)
+      : HostCodedError(FX_Err_OUT_OF_MEMORY), faultCode(code) {}
   FXGL_FaultCode faultCode;
 };
 

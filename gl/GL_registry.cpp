@@ -27,14 +27,14 @@ FXGL_RenderDataRegistry& FXGL_Registry() { return GlState().registry; }
 
 std::shared_ptr<FXGL_EffectCommonData> FXGL_CommonData() {
   CommonDataSlot& slot = GlState().commonData;
-  std::lock_guard lock(slot.mutex);
+  MutexLock lock(slot.mutex);
   return slot.record;
 }
 
 std::shared_ptr<FXGL_EffectCommonData> FXGL_ExchangeCommonData(
     std::shared_ptr<FXGL_EffectCommonData> next) {
   CommonDataSlot& slot = GlState().commonData;
-  std::lock_guard lock(slot.mutex);
+  MutexLock lock(slot.mutex);
   slot.record.swap(next);
   return next;
 }
@@ -42,14 +42,14 @@ std::shared_ptr<FXGL_EffectCommonData> FXGL_ExchangeCommonData(
 void FXGL_ClearRenderData() {
   FXGL_RenderDataRegistry& registry = FXGL_Registry();
   // A render data still held by a rendering thread dies there instead.
-  std::lock_guard lock(registry.mutex);
+  MutexLock lock(registry.mutex);
   registry.map.clear();
 }
 
 std::shared_ptr<FXGL_EffectRenderData> AcquireThreadRenderData() {
   FXGL_RenderDataRegistry& registry = FXGL_Registry();
   // Given back on every way out, a failed allocation included.
-  std::lock_guard lock(registry.mutex);
+  MutexLock lock(registry.mutex);
   if (tThreadSlot == -1) {
     tThreadSlot = gThreadSlotCounter.fetch_add(1, std::memory_order_seq_cst);
   } else {
@@ -75,7 +75,7 @@ void ReleaseEndingThread(void*) {
     std::shared_ptr<FXGL_EffectRenderData> own;
     if (tThreadSlot != -1) {
       FXGL_RenderDataRegistry& registry = FXGL_Registry();
-      std::lock_guard lock(registry.mutex);
+      MutexLock lock(registry.mutex);
       const auto found = registry.map.find(tThreadSlot);
       if (found != registry.map.end()) {
         own = std::move(found->second);

@@ -4,17 +4,17 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 
 #include "GL_base.h"
+#include "ThreadSafety.h"
 
 namespace FXGL {
 
 // Render data by thread slot, and the lock they are read and written under;
 // held by the GL layer's process state (GlLifetime.h).
 struct FXGL_RenderDataRegistry {
-  std::map<std::int32_t, std::shared_ptr<FXGL_EffectRenderData>> map;
-  std::recursive_mutex mutex;
+  std::map<std::int32_t, std::shared_ptr<FXGL_EffectRenderData>> map GUARDED_BY(mutex);
+  RecursiveMutex mutex;
 };
 FXGL_RenderDataRegistry& FXGL_Registry();
 

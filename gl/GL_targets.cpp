@@ -135,10 +135,5 @@ std::string FXGL_FramebufferStatusText() {
 void ReportFramebufferStatus(FX_InData* in_data, FX_OutData* out_data) {
   const std::string text = FXGL::FXGL_FramebufferStatusText();
   if (text == "OK") return;
-  out_data->out_flags |= FX_OutFlag_DISPLAY_ERROR_MESSAGE;
-  // The text goes in as an argument, never as the format.
-  if (in_data->utils != nullptr && in_data->utils->ansi.sprintf != nullptr) {
-    in_data->utils->ansi.sprintf(out_data->return_msg, "%s", text.c_str());
-  }
-  ThrowHostError(FX_Err_OUT_OF_MEMORY);
+  ThrowHostErrorWithMessage(FX_Err_OUT_OF_MEMORY, in_data, out_data, "%s", text.c_str());
 }

@@ -107,17 +107,10 @@ bool RowsReadable(const FX_EffectWorld& world, std::int64_t pixelBytes) {
 // for the user.
 [[noreturn]] void RefuseUnreadableRows(const FX_EffectWorld& world, std::int64_t pixelBytes,
                                        const FX_InData* in_data, FX_OutData* out_data) {
-  if (out_data != nullptr) {
-    out_data->out_flags |= FX_OutFlag_DISPLAY_ERROR_MESSAGE;
-    if (in_data->utils != nullptr && in_data->utils->ansi.sprintf != nullptr) {
-      in_data->utils->ansi.sprintf(
-          out_data->return_msg,
-          "Input frame not uploaded: %d x %d pixels of %d bytes cannot be read in rows of %d "
-          "bytes.",
-          world.width, world.height, static_cast<int>(pixelBytes), world.rowbytes);
-    }
-  }
-  ThrowHostError(FX_Err_BAD_CALLBACK_PARAM);
+  ThrowHostErrorWithMessage(
+      FX_Err_BAD_CALLBACK_PARAM, in_data, out_data,
+      "Input frame not uploaded: %d x %d pixels of %d bytes cannot be read in rows of %d bytes.",
+      world.width, world.height, static_cast<int>(pixelBytes), world.rowbytes);
 }
 
 // Whether (x, y) is a pixel of the world: the staging buffer holds those

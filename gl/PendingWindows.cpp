@@ -45,13 +45,13 @@ thread_local constinit std::uint64_t tThreadToken = 0;
 PendingWindows::~PendingWindows() { ReleaseAll(); }
 
 void PendingWindows::Add(PendingWindow pending) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   pending_.push_back(std::move(pending));
 }
 
 void PendingWindows::ReleaseAll() {
   const std::uint64_t self = FXGL_ThreadToken();
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   std::erase_if(pending_, [self](PendingWindow& pending) { return Release(pending, self); });
 }
 

@@ -12,12 +12,12 @@ std::optional<int64_t> CallRecord::arg(std::string_view key) const {
 }
 
 void CallLog::record(CallRecord record) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   records_.push_back(std::move(record));
 }
 
 std::vector<CallRecord> CallLog::records() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return records_;
 }
 
@@ -27,7 +27,7 @@ std::vector<CallRecord> CallLog::records_of(std::string_view function) const {
 
 std::vector<CallRecord> CallLog::records_of(
     std::initializer_list<std::string_view> functions) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   std::vector<CallRecord> out;
   for (const CallRecord& r : records_) {
     if (std::find(functions.begin(), functions.end(), r.function) != functions.end()) {
@@ -38,19 +38,19 @@ std::vector<CallRecord> CallLog::records_of(
 }
 
 size_t CallLog::count(std::string_view function) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return static_cast<size_t>(
       std::count_if(records_.begin(), records_.end(),
                     [&](const CallRecord& r) { return r.function == function; }));
 }
 
 size_t CallLog::size() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return records_.size();
 }
 
 void CallLog::clear() {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   records_.clear();
 }
 

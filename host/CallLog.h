@@ -3,9 +3,9 @@
 #pragma once
 
 #include <FX_Interface.h>
+#include <ThreadSafety.h>
 
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,8 +44,8 @@ class CallLog {
   void clear();
 
  private:
-  mutable std::mutex mutex_;
-  std::vector<CallRecord> records_;
+  mutable Mutex mutex_;
+  std::vector<CallRecord> records_ GUARDED_BY(mutex_);
 };
 
 }  // namespace fxhost

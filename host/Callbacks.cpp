@@ -31,7 +31,7 @@ FX_Err add_param(FX_ProgPtr ref, int32_t index, FX_ParamDef* def) {
   if (def == nullptr || context->cmd != FX_Cmd_PARAMS_SETUP) {
     return call.finish(FX_Err_BAD_CALLBACK_PARAM);
   }
-  std::lock_guard lock(host->mutex);
+  MutexLock lock(host->mutex);
   if (index != -1 && index != static_cast<int32_t>(host->params.size())) {
     return call.finish(FX_Err_BAD_CALLBACK_PARAM);
   }
@@ -59,7 +59,7 @@ FX_Err checkout_param(FX_ProgPtr ref, int32_t index, int32_t what_time, int32_t 
   if (def == nullptr) return call.finish(FX_Err_BAD_CALLBACK_PARAM);
   CommandContext* context = CommandContext::current();
   {
-    std::lock_guard lock(host->mutex);
+    MutexLock lock(host->mutex);
     if (index < 0 || index >= static_cast<int32_t>(host->params.size())) {
       return call.finish(FX_Err_BAD_CALLBACK_PARAM);
     }
@@ -145,7 +145,7 @@ FX_Err host_dispose_handle(FX_Handle handle) {
   if (host == nullptr) return FX_Err_BAD_CALLBACK_PARAM;
   Call call(*host, call::kHostDisposeHandle, {}, {{"handle", handle != nullptr}});
   if (call.fails()) return call.finish_fault();
-  std::lock_guard lock(host->mutex);
+  MutexLock lock(host->mutex);
   if (host->handles.erase(handle) == 0) {
     CommandContext::current()->findings.push_back("disposed a handle the host never gave out");
     return call.finish(FX_Err_BAD_CALLBACK_PARAM);

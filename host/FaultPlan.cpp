@@ -3,32 +3,32 @@
 namespace fxhost {
 
 void FaultPlan::fail_call(std::string_view function, int nth, FX_Err code) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   rules_[std::string(function)].push_back({nth, nth, {FaultAction::Kind::kFail, code}});
 }
 
 void FaultPlan::fail_from(std::string_view function, int nth, FX_Err code) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   rules_[std::string(function)].push_back({nth, 0, {FaultAction::Kind::kFail, code}});
 }
 
 void FaultPlan::null_result(std::string_view function, int nth) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   rules_[std::string(function)].push_back({nth, nth, {FaultAction::Kind::kNullResult, 0}});
 }
 
 void FaultPlan::refuse_suite(std::string_view suite_name, FX_Err code) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   refused_suites_[std::string(suite_name)] = code;
 }
 
 void FaultPlan::leave_out(HostRecord record) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   left_out_.insert(record);
 }
 
 void FaultPlan::reset() {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   rules_.clear();
   counts_.clear();
   refused_suites_.clear();
@@ -36,7 +36,7 @@ void FaultPlan::reset() {
 }
 
 std::optional<FaultAction> FaultPlan::on_call(std::string_view function) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   auto count = counts_.find(function);
   if (count == counts_.end()) count = counts_.emplace(std::string(function), 0).first;
   const int n = ++count->second;
@@ -49,14 +49,14 @@ std::optional<FaultAction> FaultPlan::on_call(std::string_view function) {
 }
 
 std::optional<FX_Err> FaultPlan::suite_refusal(std::string_view suite_name) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   const auto found = refused_suites_.find(suite_name);
   if (found == refused_suites_.end()) return std::nullopt;
   return found->second;
 }
 
 bool FaultPlan::left_out(HostRecord record) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return left_out_.count(record) != 0;
 }
 
@@ -79,7 +79,7 @@ const char* record_name(HostRecord record) {
 }
 
 int FaultPlan::calls(std::string_view function) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   const auto found = counts_.find(function);
   return found == counts_.end() ? 0 : found->second;
 }

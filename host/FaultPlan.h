@@ -6,9 +6,9 @@
 #pragma once
 
 #include <FX_Interface.h>
+#include <ThreadSafety.h>
 
 #include <map>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -73,11 +73,11 @@ class FaultPlan {
     int last = 0;  // 0: no end
     FaultAction action;
   };
-  mutable std::mutex mutex_;
-  std::map<std::string, std::vector<Rule>, std::less<>> rules_;
-  std::map<std::string, int, std::less<>> counts_;
-  std::map<std::string, FX_Err, std::less<>> refused_suites_;
-  std::set<HostRecord> left_out_;
+  mutable Mutex mutex_;
+  std::map<std::string, std::vector<Rule>, std::less<>> rules_ GUARDED_BY(mutex_);
+  std::map<std::string, int, std::less<>> counts_ GUARDED_BY(mutex_);
+  std::map<std::string, FX_Err, std::less<>> refused_suites_ GUARDED_BY(mutex_);
+  std::set<HostRecord> left_out_ GUARDED_BY(mutex_);
 };
 
 }  // namespace fxhost

@@ -21,12 +21,12 @@ Host::Host(Module module, HostOptions options)
 Host::~Host() {
   bool needs_setdown = false;
   {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     needs_setdown = state_->options.setdown_at_end && state_->set_up && !state_->set_down;
   }
   if (needs_setdown) global_setdown();
   {
-    std::lock_guard lock(state_->threads_mutex);
+    MutexLock lock(state_->threads_mutex);
     state_->threads.clear();  // joins
   }
   state_.reset();  // unloads the module last
@@ -48,22 +48,28 @@ HostState::CommandSetup plain(FX_Cmd cmd, void* extra = nullptr) {
 
 CommandResult Host::global_setup() {
   CommandResult result = state_->run(plain(FX_Cmd_GLOBAL_SETUP));
-  std::lock_guard lock(state_->mutex);
+  MutexLock lock(state_->mutex);
   if (result.ok()) {
     state_->setup_out = result.out;
     state_->set_up = true;
     state_->set_down = false;
     if (const auto& reg = state_->module.registration()) {
-      const auto check = [&](const char* what, uint32_t reported, uint32_t registered) {
-        if (reported != registered) {
-          state_->findings.push_back(
-              fmt::format("GLOBAL_SETUP: {} {:#x} differs from the registration's {:#x}", what,
-                          reported, registered));
-        }
+      const struct {
+        const char* what;
+        uint32_t reported;
+        uint32_t registered;
+      } checks[] = {
+          {"my_version", result.out.my_version, reg->version},
+          {"out_flags", static_cast<uint32_t>(result.out.out_flags), reg->out_flags},
+          {"out_flags2", static_cast<uint32_t>(result.out.out_flags2), reg->out_flags2},
       };
-      check("my_version", result.out.my_version, reg->version);
-      check("out_flags", static_cast<uint32_t>(result.out.out_flags), reg->out_flags);
-      check("out_flags2", static_cast<uint32_t>(result.out.out_flags2), reg->out_flags2);
+      for (const auto& check : checks) {
+        if (check.reported != check.registered) {
+          state_->findings.push_back(
+              fmt::format("GLOBAL_SETUP: {} {:#x} differs from the registration's {:#x}",
+                          check.what, check.reported, check.registered));
+        }
+      }
     }
   }
   return result;
@@ -74,7 +80,7 @@ CommandResult Host::params_setup() {
   HostState::CommandSetup setup = plain(FX_Cmd_PARAMS_SETUP);
   setup.only_input_param = true;
   CommandResult result = state_->run(setup);
-  std::lock_guard lock(state_->mutex);
+  MutexLock lock(state_->mutex);
   if (result.ok() && result.out.num_params != static_cast<int32_t>(state_->params.size())) {
     state_->findings.push_back(fmt::format("PARAMS_SETUP: num_params {} but {} parameters held",
                                            result.out.num_params, state_->params.size()));
@@ -89,7 +95,7 @@ CommandResult Host::about() { return state_->run(plain(FX_Cmd_ABOUT)); }
 CommandResult Host::click(std::string_view button) {
   int index = -1;
   {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     for (const HostParam& param : state_->params) {
       if (param.is_button() && !button.empty() &&
           (param.name == button || param.button_text == button)) {
@@ -110,7 +116,7 @@ CommandResult Host::global_setdown(FX_Handle sequence_data) {
   HostState::CommandSetup setup = plain(FX_Cmd_GLOBAL_SETDOWN);
   setup.sequence_data = sequence_data;
   CommandResult result = state_->run(setup);
-  std::lock_guard lock(state_->mutex);
+  MutexLock lock(state_->mutex);
   state_->set_down = true;
   return result;
 }
@@ -127,7 +133,7 @@ CommandResult Host::run_command(FX_Cmd cmd, void* extra, World* output) {
 
 HostThread& Host::thread(int index) {
   if (index < 0 || index > 1024) throw HostError("host thread index out of range");
-  std::lock_guard lock(state_->threads_mutex);
+  MutexLock lock(state_->threads_mutex);
   auto& threads = state_->threads;
   while (threads.size() <= static_cast<size_t>(index)) {
     threads.push_back(std::make_unique<HostThread>());
@@ -136,12 +142,12 @@ HostThread& Host::thread(int index) {
 }
 
 std::vector<HostParam> Host::params() const {
-  std::lock_guard lock(state_->mutex);
+  MutexLock lock(state_->mutex);
   return state_->params;
 }
 
 const HostParam& Host::param(int index) const {
-  std::lock_guard lock(state_->mutex);
+  MutexLock lock(state_->mutex);
   if (index < 0 || static_cast<size_t>(index) >= state_->params.size()) {
     throw HostError(fmt::format("no parameter {}", index));
   }
@@ -149,7 +155,7 @@ const HostParam& Host::param(int index) const {
 }
 
 int Host::find_param(std::string_view name) const {
-  std::lock_guard lock(state_->mutex);
+  MutexLock lock(state_->mutex);
   if (name.empty()) return -1;
   for (const HostParam& param : state_->params) {
     if (param.name == name) return param.index;
@@ -164,7 +170,7 @@ void Host::set_param(std::string_view name, double value) {
 }
 
 void Host::set_param(int index, double value) {
-  std::lock_guard lock(state_->mutex);
+  MutexLock lock(state_->mutex);
   if (index < 0 || static_cast<size_t>(index) >= state_->params.size()) {
     throw HostError(fmt::format("no parameter {}", index));
   }
@@ -185,33 +191,33 @@ const FX_OutData& Host::setup_out() const { return state_->setup_out; }
 FX_Handle Host::new_handle(size_t bytes) {
   auto block = std::make_unique<std::byte[]>(bytes == 0 ? 1 : bytes);
   FX_Handle handle = block.get();
-  std::lock_guard lock(state_->mutex);
+  MutexLock lock(state_->mutex);
   state_->handles.emplace(handle, std::move(block));
   return handle;
 }
 
 bool Host::handle_alive(FX_Handle handle) const {
-  std::lock_guard lock(state_->mutex);
+  MutexLock lock(state_->mutex);
   return state_->handles.count(handle) != 0;
 }
 
 std::vector<std::string> Host::findings() const {
-  std::lock_guard lock(state_->mutex);
+  MutexLock lock(state_->mutex);
   return state_->findings;
 }
 
 void Host::clear_findings() {
-  std::lock_guard lock(state_->mutex);
+  MutexLock lock(state_->mutex);
   state_->findings.clear();
 }
 
 int Host::live_effect_refs() const {
-  std::lock_guard lock(state_->mutex);
+  MutexLock lock(state_->mutex);
   return static_cast<int>(state_->effects.size());
 }
 
 int Host::live_stream_refs() const {
-  std::lock_guard lock(state_->mutex);
+  MutexLock lock(state_->mutex);
   return static_cast<int>(state_->streams.size());
 }
 

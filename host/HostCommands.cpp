@@ -49,7 +49,7 @@ HostState::HostState(Module module_in, HostOptions options_in)
 HostState::~HostState() = default;
 
 void HostState::reset_params() {
-  std::lock_guard lock(mutex);
+  MutexLock lock(mutex);
   params.clear();
   HostParam layer;
   layer.index = 0;
@@ -73,7 +73,7 @@ HostState* HostState::from_ref(FX_ProgPtr effect_ref) {
 }
 
 void HostState::add_finding(std::string finding) {
-  std::lock_guard lock(mutex);
+  MutexLock lock(mutex);
   findings.push_back(std::move(finding));
 }
 
@@ -92,7 +92,7 @@ CommandResult HostState::run(const CommandSetup& setup) {
   std::vector<FX_ParamDef> defs;
   std::vector<FX_ParamDef*> pointers;
   if (setup.pass_params) {
-    std::lock_guard lock(mutex);
+    MutexLock lock(mutex);
     const size_t count = setup.only_input_param ? 1 : params.size();
     defs.resize(count);
     for (size_t i = 0; i < count; ++i) std::memcpy(&defs[i], &params[i].def, sizeof defs[i]);
@@ -165,7 +165,7 @@ CommandResult HostState::run(const CommandSetup& setup) {
     context.findings.push_back(fmt::format("parameter {} checked out and not checked in", index));
   }
   {
-    std::lock_guard lock(mutex);
+    MutexLock lock(mutex);
     for (HG_EffectRefH effect : context.effects_made) {
       if (effects.count(effect)) context.findings.push_back("an effect reference was not disposed");
     }
@@ -185,7 +185,7 @@ CommandResult HostState::run(const CommandSetup& setup) {
   if (setup.input && !setup.input->padding_intact()) {
     context.findings.push_back("the input's row padding was written");
   }
-  std::lock_guard lock(mutex);
+  MutexLock lock(mutex);
   for (std::string& finding : context.findings) {
     findings.push_back(fmt::format("{}: {}", name, finding));
   }

@@ -1,6 +1,7 @@
+#include <ThreadSafety.h>
+
 #include <condition_variable>
 #include <deque>
-#include <mutex>
 #include <thread>
 
 #include "Host.h"
@@ -8,18 +9,20 @@
 namespace fxhost {
 
 struct HostThread::Impl {
-  std::mutex mutex;
-  std::condition_variable wake;
-  std::deque<std::packaged_task<void()>> tasks;
-  bool stopping = false;
+  Mutex mutex;
+  std::condition_variable_any wake;
+  std::deque<std::packaged_task<void()>> tasks GUARDED_BY(mutex);
+  bool stopping GUARDED_BY(mutex) = false;
   std::thread thread;
 
   void loop() {
     for (;;) {
       std::packaged_task<void()> task;
       {
-        std::unique_lock lock(mutex);
-        wake.wait(lock, [&] { return stopping || !tasks.empty(); });
+        MutexLock lock(mutex);
+        while (!stopping && tasks.empty()) {
+          wake.wait(mutex);
+        }
         if (tasks.empty()) return;  // stopping, and nothing left
         task = std::move(tasks.front());
         tasks.pop_front();
@@ -35,7 +38,7 @@ HostThread::HostThread() : impl_(std::make_unique<Impl>()) {
 
 HostThread::~HostThread() {
   {
-    std::lock_guard lock(impl_->mutex);
+    MutexLock lock(impl_->mutex);
     impl_->stopping = true;
   }
   impl_->wake.notify_one();
@@ -46,7 +49,7 @@ std::future<void> HostThread::post(std::function<void()> fn) {
   std::packaged_task<void()> task(std::move(fn));
   std::future<void> done = task.get_future();
   {
-    std::lock_guard lock(impl_->mutex);
+    MutexLock lock(impl_->mutex);
     impl_->tasks.push_back(std::move(task));
   }
   impl_->wake.notify_one();

@@ -1,10 +1,11 @@
 #include "RenderRun.h"
 
+#include <ThreadSafety.h>
+
 #include <atomic>
 #include <chrono>
 #include <exception>
 #include <future>
-#include <mutex>
 
 #include "HostError.h"
 #include "WorldOps.h"
@@ -17,8 +18,11 @@ RenderSummary render_frames(Host& host, const RenderJob& job) {
   }
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
-  RenderSummary summary;
-  std::mutex mutex;
+  // What the render threads report to, one frame at a time.
+  struct {
+    Mutex mutex;
+    RenderSummary summary GUARDED_BY(mutex);
+  } shared;
   std::atomic<bool> failed{false};
   const auto render_thread = [&](int t) {
     World output(job.input->width(), job.input->height(), job.input->depth(),
@@ -37,7 +41,8 @@ RenderSummary render_frames(Host& host, const RenderJob& job) {
       report.output = &output;
       report.output_equals_input = same_pixels(*job.input, output);
       report.padding_intact = output.padding_intact();
-      std::lock_guard lock(mutex);
+      MutexLock lock(shared.mutex);
+      RenderSummary& summary = shared.summary;
       if (!report.result.ok()) {
         if (summary.ok) summary.first_failure = report.result;
         summary.ok = false;
@@ -76,8 +81,9 @@ RenderSummary render_frames(Host& host, const RenderJob& job) {
     }
   }
   if (first_error) std::rethrow_exception(first_error);
-  summary.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  return summary;
+  MutexLock lock(shared.mutex);
+  shared.summary.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  return shared.summary;
 }
 
 }  // namespace fxhost

@@ -44,7 +44,7 @@ FX_Err get_new_effect_for_effect(HG_PluginID plugin_id, FX_ProgPtr ref, HG_Effec
   if (call.fails()) return call.finish_fault();
   if (effect == nullptr || ref != &host->instance) return call.finish(FX_Err_BAD_CALLBACK_PARAM);
   if (call.null_result()) return call.finish(FX_Err_NONE);
-  std::lock_guard lock(host->mutex);
+  MutexLock lock(host->mutex);
   auto object = std::make_unique<EffectRefObject>(EffectRefObject{host->next_effect_id++});
   auto* handle = reinterpret_cast<HG_EffectRefH>(object.get());
   host->effects.emplace(handle, std::move(object));
@@ -58,7 +58,7 @@ FX_Err dispose_effect(HG_EffectRefH effect) {
   if (host == nullptr) return FX_Err_BAD_CALLBACK_PARAM;
   Call call(*host, call::kDisposeEffect);
   if (call.fails()) return call.finish_fault();
-  std::lock_guard lock(host->mutex);
+  MutexLock lock(host->mutex);
   if (host->effects.erase(effect) == 0) {
     CommandContext::current()->findings.push_back(
         "HG_DisposeEffect with a reference that is not alive");
@@ -75,7 +75,7 @@ FX_Err get_new_stream_by_index(HG_PluginID plugin_id, HG_EffectRefH effect, int3
             {{"plugin_id", plugin_id}, {"index", index}});
   if (stream) *stream = nullptr;
   if (call.fails()) return call.finish_fault();
-  std::lock_guard lock(host->mutex);
+  MutexLock lock(host->mutex);
   if (stream == nullptr || host->effects.count(effect) == 0 || index < 0 ||
       index >= static_cast<int32_t>(host->params.size())) {
     return call.finish(FX_Err_BAD_CALLBACK_PARAM);
@@ -93,7 +93,7 @@ FX_Err dispose_stream(HG_StreamRefH stream) {
   HostState* host = HostState::current();
   if (host == nullptr) return FX_Err_BAD_CALLBACK_PARAM;
   Call call(*host, call::kDisposeStream);
-  std::lock_guard lock(host->mutex);
+  MutexLock lock(host->mutex);
   const auto found = host->streams.find(stream);
   call.arg("index", found == host->streams.end() ? -1 : found->second->param_index);
   if (call.fails()) return call.finish_fault();
@@ -111,7 +111,7 @@ FX_Err set_dynamic_stream_flag(HG_StreamRefH stream, int32_t flag, FX_Boolean un
   HostState* host = HostState::current();
   if (host == nullptr) return FX_Err_BAD_CALLBACK_PARAM;
   Call call(*host, call::kSetDynamicStreamFlag);
-  std::lock_guard lock(host->mutex);
+  MutexLock lock(host->mutex);
   const auto found = host->streams.find(stream);
   const int index = found == host->streams.end() ? -1 : found->second->param_index;
   call.arg("index", index), call.arg("flag", flag), call.arg("undoable", undoable);
@@ -133,7 +133,7 @@ FX_Err update_param_ui(FX_ProgPtr ref, int32_t index, const FX_ParamDef* def) {
   Call call(*host, call::kUpdateParamUI, {}, {{"index", index}});
   if (def) call.arg("ui_flags", def->ui_flags);
   if (call.fails()) return call.finish_fault();
-  std::lock_guard lock(host->mutex);
+  MutexLock lock(host->mutex);
   if (ref != &host->instance || def == nullptr || index < 0 ||
       index >= static_cast<int32_t>(host->params.size())) {
     return call.finish(FX_Err_BAD_CALLBACK_PARAM);

@@ -9,7 +9,7 @@ using namespace platform_detail;
 HDC GetDC(HWND window) {
   return NeverThrows<HDC>(nullptr, [&]() -> HDC {
     State& state = GetState();
-    std::lock_guard lock(state.mutex);
+    MutexLock lock(state.mutex);
     if (EnterCall(state, "GetDC")) {
       return nullptr;
     }
@@ -28,7 +28,7 @@ HDC GetDC(HWND window) {
 int ReleaseDC(HWND window, HDC deviceContext) {
   return NeverThrows<int>(0, [&]() -> int {
     State& state = GetState();
-    std::lock_guard lock(state.mutex);
+    MutexLock lock(state.mutex);
     if (EnterCall(state, "ReleaseDC")) {
       return 0;
     }
@@ -44,7 +44,7 @@ int ReleaseDC(HWND window, HDC deviceContext) {
 int ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* descriptor) {
   return NeverThrows<int>(0, [&]() -> int {
     State& state = GetState();
-    std::lock_guard lock(state.mutex);
+    MutexLock lock(state.mutex);
     if (EnterCall(state, "ChoosePixelFormat")) {
       return 0;
     }
@@ -85,7 +85,7 @@ int ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* descriptor
 BOOL SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR*) {
   return NeverThrows<BOOL>(FALSE, [&]() -> BOOL {
     State& state = GetState();
-    std::lock_guard lock(state.mutex);
+    MutexLock lock(state.mutex);
     if (EnterCall(state, "SetPixelFormat")) {
       return FALSE;
     }

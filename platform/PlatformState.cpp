@@ -13,7 +13,7 @@ namespace {
 #if SNOOZLE_TEST_HOOKS
 // Reads "name@n" items separated by commas; "name@n+" fails that call and
 // every later one. Malformed items are skipped.
-void LoadFaultsFromEnvironment(State& state) {
+void LoadFaultsFromEnvironment(State& state) REQUIRES(state.mutex) {
   const char* text = std::getenv("SNOOZLE_PLATFORM_FAULTS");
   if (text == nullptr) {
     return;
@@ -65,6 +65,8 @@ std::uintptr_t FirstContextHandle() {
 }
 
 void InitialiseState(State& state) {
+  // Uncontended: no other thread sees the state before it is made.
+  MutexLock lock(state.mutex);
   state.lastContextHandle = FirstContextHandle();
   state.wglExtensions = DefaultWglExtensions();
 #if SNOOZLE_TEST_HOOKS

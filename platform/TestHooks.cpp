@@ -7,44 +7,44 @@ namespace platform_hooks {
 
 void FailCall(const std::string& function, int nth, bool fromThenOn) {
   State& state = GetState();
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   state.faults[function] = FaultRule{state.calls[function] + nth, fromThenOn};
 }
 
 void SetWglExtensions(const std::string& extensions) {
   State& state = GetState();
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   state.wglExtensions = extensions;
 }
 
 int CallCount(const std::string& function) {
   State& state = GetState();
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   const auto found = state.calls.find(function);
   return found == state.calls.end() ? 0 : found->second;
 }
 
 void RecordCalls(bool record) {
   State& state = GetState();
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   state.recordingCalls = record;
 }
 
 std::vector<std::string> RecordedCalls() {
   State& state = GetState();
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   return state.callLog;
 }
 
 void ObserveCalls(std::function<void(const std::string&)> observer) {
   State& state = GetState();
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   state.callObserver = std::move(observer);
 }
 
 void Reset() {
   State& state = GetState();
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   state.callObserver = nullptr;
   state.calls.clear();
   state.recordingCalls = false;
@@ -55,7 +55,7 @@ void Reset() {
 
 EGLContext EglContextOf(HGLRC context) {
   State& state = GetState();
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   const auto found = state.contexts.find(context);
   if (found != state.contexts.end()) {
     return found->second->context;
@@ -66,7 +66,7 @@ EGLContext EglContextOf(HGLRC context) {
 
 LiveObjects CountLiveObjects() {
   State& state = GetState();
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   return LiveObjects{static_cast<int>(state.contexts.size()),
                      static_cast<int>(state.windows.size()), static_cast<int>(state.classes.size()),
                      static_cast<int>(state.deviceContexts.size())};

@@ -57,7 +57,7 @@ int WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR wideText, int wideLength, 
   return platform_detail::NeverThrows<int>(0, [&]() -> int {
     {
       platform_detail::State& state = platform_detail::GetState();
-      std::lock_guard lock(state.mutex);
+      MutexLock lock(state.mutex);
       if (platform_detail::EnterCall(state, "WideCharToMultiByte")) {
         return 0;
       }

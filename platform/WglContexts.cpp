@@ -12,7 +12,7 @@ constexpr int kForwardCompatibleBit = 0x0002;
 // A new EGL context for the device context's pixel format; null when the
 // device context is not ours or has no format.
 HGLRC MakeContext(State& state, HDC deviceContext, PlatformRenderContext* shareWith,
-                  std::vector<EGLint> attributes) {
+                  std::vector<EGLint> attributes) REQUIRES(state.mutex) {
   const auto found = state.deviceContexts.find(deviceContext);
   if (found == state.deviceContexts.end() || found->second->pixelFormat == 0) {
     return nullptr;
@@ -96,7 +96,7 @@ bool TranslateAttributes(const int* attributes, std::vector<EGLint>& translated)
 HGLRC wglCreateContext(HDC deviceContext) {
   return NeverThrows<HGLRC>(nullptr, [&]() -> HGLRC {
     State& state = GetState();
-    std::lock_guard lock(state.mutex);
+    MutexLock lock(state.mutex);
     if (EnterCall(state, "wglCreateContext")) {
       return nullptr;
     }
@@ -111,7 +111,7 @@ HGLRC platform_detail::CreateContextAttribs(HDC deviceContext, HGLRC shareContex
                                             const int* attributes) {
   return NeverThrows<HGLRC>(nullptr, [&]() -> HGLRC {
     State& state = GetState();
-    std::lock_guard lock(state.mutex);
+    MutexLock lock(state.mutex);
     if (EnterCall(state, "wglCreateContextAttribsARB")) {
       return nullptr;
     }
@@ -134,7 +134,7 @@ HGLRC platform_detail::CreateContextAttribs(HDC deviceContext, HGLRC shareContex
 BOOL wglDeleteContext(HGLRC context) {
   return NeverThrows<BOOL>(FALSE, [&]() -> BOOL {
     State& state = GetState();
-    std::lock_guard lock(state.mutex);
+    MutexLock lock(state.mutex);
     if (EnterCall(state, "wglDeleteContext")) {
       return FALSE;
     }
@@ -166,7 +166,7 @@ BOOL wglDeleteContext(HGLRC context) {
 BOOL wglShareLists(HGLRC shareWith, HGLRC context) {
   return NeverThrows<BOOL>(FALSE, [&]() -> BOOL {
     State& state = GetState();
-    std::lock_guard lock(state.mutex);
+    MutexLock lock(state.mutex);
     if (EnterCall(state, "wglShareLists")) {
       return FALSE;
     }

@@ -10,13 +10,13 @@ using namespace platform_detail;
 
 namespace {
 
-void MarkNotCurrent(State& state, EGLContext context) {
+void MarkNotCurrent(State& state, EGLContext context) REQUIRES(state.mutex) {
   if (HGLRC ours = FindContext(state, context)) {
     state.contexts[ours]->currentOn = std::thread::id();
   }
 }
 
-HGLRC WrapForeignContext(State& state, EGLContext context) {
+HGLRC WrapForeignContext(State& state, EGLContext context) REQUIRES(state.mutex) {
   for (const auto& [handle, record] : state.foreignContexts) {
     if (record->context == context) {
       record->display = eglGetCurrentDisplay();
@@ -32,7 +32,7 @@ HGLRC WrapForeignContext(State& state, EGLContext context) {
   return handle;
 }
 
-HDC WrapForeignDeviceContext(State& state) {
+HDC WrapForeignDeviceContext(State& state) REQUIRES(state.mutex) {
   const EGLDisplay display = eglGetCurrentDisplay();
   const EGLSurface draw = eglGetCurrentSurface(EGL_DRAW);
   const EGLSurface read = eglGetCurrentSurface(EGL_READ);
@@ -47,7 +47,7 @@ HDC WrapForeignDeviceContext(State& state) {
   return record.get();
 }
 
-bool IsForeignDeviceContext(State& state, HDC deviceContext) {
+bool IsForeignDeviceContext(State& state, HDC deviceContext) REQUIRES(state.mutex) {
   for (const auto& [key, record] : state.foreignDeviceContexts) {
     if (record.get() == deviceContext) {
       return true;
@@ -58,7 +58,7 @@ bool IsForeignDeviceContext(State& state, HDC deviceContext) {
 
 // Makes the EGL pair behind the handles current; false when the handles do
 // not go together or EGL refuses.
-bool MakeCurrent(State& state, HDC deviceContext, HGLRC context) {
+bool MakeCurrent(State& state, HDC deviceContext, HGLRC context) REQUIRES(state.mutex) {
   const auto own = state.contexts.find(context);
   if (own != state.contexts.end()) {
     const auto device = state.deviceContexts.find(deviceContext);
@@ -87,7 +87,7 @@ void platform_detail::ReleaseCurrentOfEndingThread() {
   // then released.
   NeverThrows(false, [] {
     State& state = GetState();
-    std::lock_guard lock(state.mutex);
+    MutexLock lock(state.mutex);
     const std::thread::id self = std::this_thread::get_id();
     for (const auto& [handle, record] : state.contexts) {
       if (record->currentOn == self) {
@@ -105,7 +105,7 @@ void platform_detail::ReleaseCurrentOfEndingThread() {
 BOOL wglMakeCurrent(HDC deviceContext, HGLRC context) {
   return NeverThrows<BOOL>(FALSE, [&]() -> BOOL {
     State& state = GetState();
-    std::lock_guard lock(state.mutex);
+    MutexLock lock(state.mutex);
     if (EnterCall(state, "wglMakeCurrent")) {
       return FALSE;
     }
@@ -140,7 +140,7 @@ BOOL wglMakeCurrent(HDC deviceContext, HGLRC context) {
 HGLRC wglGetCurrentContext() {
   return NeverThrows<HGLRC>(nullptr, [&]() -> HGLRC {
     State& state = GetState();
-    std::lock_guard lock(state.mutex);
+    MutexLock lock(state.mutex);
     EnterCall(state, "wglGetCurrentContext");
     BindOpenGlApi();
     const EGLContext current = eglGetCurrentContext();
@@ -157,7 +157,7 @@ HGLRC wglGetCurrentContext() {
 HDC wglGetCurrentDC() {
   return NeverThrows<HDC>(nullptr, [&]() -> HDC {
     State& state = GetState();
-    std::lock_guard lock(state.mutex);
+    MutexLock lock(state.mutex);
     EnterCall(state, "wglGetCurrentDC");
     BindOpenGlApi();
     const EGLContext current = eglGetCurrentContext();

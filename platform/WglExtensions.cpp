@@ -8,7 +8,7 @@ using namespace platform_detail;
 const char* platform_detail::GetExtensionsString(HDC) {
   return NeverThrows<const char*>(nullptr, [&]() -> const char* {
     State& state = GetState();
-    std::lock_guard lock(state.mutex);
+    MutexLock lock(state.mutex);
     if (EnterCall(state, "wglGetExtensionsStringARB")) {
       return nullptr;
     }
@@ -19,7 +19,7 @@ const char* platform_detail::GetExtensionsString(HDC) {
 PROC wglGetProcAddress(LPCSTR name) {
   return NeverThrows<PROC>(nullptr, [&]() -> PROC {
     State& state = GetState();
-    std::lock_guard lock(state.mutex);
+    MutexLock lock(state.mutex);
     if (EnterCall(state, "wglGetProcAddress")) {
       return nullptr;
     }

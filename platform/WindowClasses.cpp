@@ -33,7 +33,8 @@ bool UsableClassName(LPCSTR name) {
 
 // Removes a window's record; device contexts still taken from it stay
 // records until released.
-void ForgetWindow(State& state, std::map<HWND, std::unique_ptr<PlatformWindow>>::iterator window) {
+void ForgetWindow(State& state, std::map<HWND, std::unique_ptr<PlatformWindow>>::iterator window)
+    REQUIRES(state.mutex) {
   const auto windowClass = state.classes.find(window->second->classKey);
   if (windowClass != state.classes.end()) {
     --windowClass->second.liveWindows;
@@ -48,7 +49,7 @@ LRESULT DefWindowProcA(HWND, UINT, WPARAM, LPARAM) { return 0; }
 HMODULE GetModuleHandleA(LPCSTR moduleName) {
   return NeverThrows<HMODULE>(nullptr, [&]() -> HMODULE {
     State& state = GetState();
-    std::lock_guard lock(state.mutex);
+    MutexLock lock(state.mutex);
     if (EnterCall(state, "GetModuleHandleA")) {
       return nullptr;
     }
@@ -60,7 +61,7 @@ HMODULE GetModuleHandleA(LPCSTR moduleName) {
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR cursorName) {
   return NeverThrows<HCURSOR>(nullptr, [&]() -> HCURSOR {
     State& state = GetState();
-    std::lock_guard lock(state.mutex);
+    MutexLock lock(state.mutex);
     if (EnterCall(state, "LoadCursorA")) {
       return nullptr;
     }
@@ -71,7 +72,7 @@ HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR cursorName) {
 HGDIOBJ GetStockObject(int object) {
   return NeverThrows<HGDIOBJ>(nullptr, [&]() -> HGDIOBJ {
     State& state = GetState();
-    std::lock_guard lock(state.mutex);
+    MutexLock lock(state.mutex);
     if (EnterCall(state, "GetStockObject")) {
       return nullptr;
     }
@@ -86,7 +87,7 @@ HGDIOBJ GetStockObject(int object) {
 ATOM RegisterClassExA(const WNDCLASSEXA* windowClass) {
   return NeverThrows<ATOM>(ATOM{0}, [&]() -> ATOM {
     State& state = GetState();
-    std::lock_guard lock(state.mutex);
+    MutexLock lock(state.mutex);
     if (EnterCall(state, "RegisterClassExA")) {
       return 0;
     }
@@ -107,7 +108,7 @@ ATOM RegisterClassExA(const WNDCLASSEXA* windowClass) {
 BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
   return NeverThrows<BOOL>(FALSE, [&]() -> BOOL {
     State& state = GetState();
-    std::lock_guard lock(state.mutex);
+    MutexLock lock(state.mutex);
     if (EnterCall(state, "UnregisterClassA")) {
       return FALSE;
     }
@@ -133,7 +134,7 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD, int, int
                      int height, HWND parent, HMENU, HINSTANCE, LPVOID) {
   return NeverThrows<HWND>(nullptr, [&]() -> HWND {
     State& state = GetState();
-    std::lock_guard lock(state.mutex);
+    MutexLock lock(state.mutex);
     if (EnterCall(state, "CreateWindowExA")) {
       return nullptr;
     }
@@ -162,7 +163,7 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD, int, int
 BOOL DestroyWindow(HWND window) {
   return NeverThrows<BOOL>(FALSE, [&]() -> BOOL {
     State& state = GetState();
-    std::lock_guard lock(state.mutex);
+    MutexLock lock(state.mutex);
     if (EnterCall(state, "DestroyWindow")) {
       return FALSE;
     }
@@ -184,7 +185,7 @@ void platform_detail::DestroyWindowsOfEndingThread() {
   // As the system does when a thread ends.
   NeverThrows(false, [] {
     State& state = GetState();
-    std::lock_guard lock(state.mutex);
+    MutexLock lock(state.mutex);
     const std::thread::id self = std::this_thread::get_id();
     for (auto window = state.windows.begin(); window != state.windows.end();) {
       const auto next = std::next(window);

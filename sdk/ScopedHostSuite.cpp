@@ -1,17 +1,10 @@
-#include <cstring>
-
 #include "HostErrorCode.h"
 #include "SuiteHandler.h"
 
 namespace {
 
 [[noreturn]] void RefuseScopedSuite(FX_OutData* out_data) {
-  if (out_data != nullptr) {
-    out_data->out_flags |= FX_OutFlag_DISPLAY_ERROR_MESSAGE;
-    static_assert(sizeof(kSuiteRefusedMessage) <= sizeof(out_data->return_msg));
-    std::memcpy(out_data->return_msg, kSuiteRefusedMessage, sizeof(kSuiteRefusedMessage));
-  }
-  ThrowHostError(FX_Err_SUITE_REFUSED);
+  ThrowHostErrorWithMessage(FX_Err_SUITE_REFUSED, out_data, kSuiteRefusedMessage);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "GL_base.h"
 #include "GL_registry.h"
 #include "ThreadExitKey.h"
+#include "ThreadSafety.h"
 #include "Win32Platform.h"
 
 namespace FXGL {
@@ -39,14 +39,14 @@ class PendingWindows {
   void ReleaseAll();
 
  private:
-  std::mutex mutex_;
-  std::vector<PendingWindow> pending_;
+  Mutex mutex_;
+  std::vector<PendingWindow> pending_ GUARDED_BY(mutex_);
 };
 
 // The common record, read and replaced under a lock of its own.
 struct CommonDataSlot {
-  std::mutex mutex;
-  std::shared_ptr<FXGL_EffectCommonData> record;
+  Mutex mutex;
+  std::shared_ptr<FXGL_EffectCommonData> record GUARDED_BY(mutex);
 };
 
 // Run by a thread's end (see threadExit below): destroys the thread's render

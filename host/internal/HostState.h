@@ -3,10 +3,10 @@
 #pragma once
 
 #include <FX_Interface.h>
+#include <ThreadSafety.h>
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -102,19 +102,19 @@ class HostState {
   FX_UtilCallbacks utils{};
   FX_BasicSuite basic_suite{};
 
-  mutable std::mutex mutex;  // guards everything below
-  std::vector<HostParam> params;
-  FX_OutData setup_out{};
-  bool set_up = false;
-  bool set_down = false;
-  std::map<HG_EffectRefH, std::unique_ptr<EffectRefObject>> effects;
-  std::map<HG_StreamRefH, std::unique_ptr<StreamRefObject>> streams;
-  std::map<FX_Handle, std::unique_ptr<std::byte[]>> handles;
-  std::vector<std::string> findings;
-  int next_effect_id = 1;
+  mutable Mutex mutex;
+  std::vector<HostParam> params GUARDED_BY(mutex);
+  FX_OutData setup_out GUARDED_BY(mutex){};
+  bool set_up GUARDED_BY(mutex) = false;
+  bool set_down GUARDED_BY(mutex) = false;
+  std::map<HG_EffectRefH, std::unique_ptr<EffectRefObject>> effects GUARDED_BY(mutex);
+  std::map<HG_StreamRefH, std::unique_ptr<StreamRefObject>> streams GUARDED_BY(mutex);
+  std::map<FX_Handle, std::unique_ptr<std::byte[]>> handles GUARDED_BY(mutex);
+  std::vector<std::string> findings GUARDED_BY(mutex);
+  int next_effect_id GUARDED_BY(mutex) = 1;
 
-  std::mutex threads_mutex;
-  std::vector<std::unique_ptr<HostThread>> threads;
+  Mutex threads_mutex;
+  std::vector<std::unique_ptr<HostThread>> threads GUARDED_BY(threads_mutex);
 
   struct CommandSetup {
     FX_Cmd cmd = -1;

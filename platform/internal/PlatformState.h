@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ThreadExitKey.h"
+#include "ThreadSafety.h"
 #include "Win32Platform.h"
 
 struct PlatformWindow {
@@ -63,34 +64,35 @@ struct FaultRule {
 #endif
 
 struct State {
-  std::mutex mutex;
-  std::map<std::string, WindowClass> classes;  // key: name in lower case
+  // Guards every member below.
+  Mutex mutex;
+  std::map<std::string, WindowClass> classes GUARDED_BY(mutex);  // key: name in lower case
   // Window handles are opaque numbers, each handed out once.
-  std::map<HWND, std::unique_ptr<PlatformWindow>> windows;
-  std::uintptr_t lastWindowHandle = 0x1000;
-  std::map<HDC, std::unique_ptr<PlatformDeviceContext>> deviceContexts;
+  std::map<HWND, std::unique_ptr<PlatformWindow>> windows GUARDED_BY(mutex);
+  std::uintptr_t lastWindowHandle GUARDED_BY(mutex) = 0x1000;
+  std::map<HDC, std::unique_ptr<PlatformDeviceContext>> deviceContexts GUARDED_BY(mutex);
   // Context handles are opaque numbers. A deleted context's handle is
   // handed out again, as the system does, so the number of handles glbinding
   // ever keeps a state for is bounded by the contexts alive at once; another
   // copy of the platform in the same process never hands out this copy's.
-  std::map<HGLRC, std::unique_ptr<PlatformRenderContext>> contexts;
-  std::map<HGLRC, std::unique_ptr<PlatformRenderContext>> foreignContexts;
-  std::uintptr_t lastContextHandle = 0x10000;
-  std::vector<HGLRC> freeContextHandles;  // of deleted contexts, next one last
+  std::map<HGLRC, std::unique_ptr<PlatformRenderContext>> contexts GUARDED_BY(mutex);
+  std::map<HGLRC, std::unique_ptr<PlatformRenderContext>> foreignContexts GUARDED_BY(mutex);
+  std::uintptr_t lastContextHandle GUARDED_BY(mutex) = 0x10000;
+  std::vector<HGLRC> freeContextHandles GUARDED_BY(mutex);  // of deleted contexts, next one last
   std::map<std::tuple<EGLDisplay, EGLSurface, EGLSurface>, std::unique_ptr<PlatformDeviceContext>>
-      foreignDeviceContexts;
-  unsigned nextAtom = 0;
+      foreignDeviceContexts GUARDED_BY(mutex);
+  unsigned nextAtom GUARDED_BY(mutex) = 0;
 
 #if SNOOZLE_TEST_HOOKS
-  std::map<std::string, int> calls;
-  bool recordingCalls = false;
-  std::vector<std::string> callLog;
-  std::map<std::string, FaultRule> faults;
+  std::map<std::string, int> calls GUARDED_BY(mutex);
+  bool recordingCalls GUARDED_BY(mutex) = false;
+  std::vector<std::string> callLog GUARDED_BY(mutex);
+  std::map<std::string, FaultRule> faults GUARDED_BY(mutex);
 #endif
-  std::string wglExtensions;
+  std::string wglExtensions GUARDED_BY(mutex);
   // Told of every call, by name, on the calling thread before the call
-  // does anything; without the state's lock held.
-  std::function<void(const std::string&)> callObserver;
+  // does anything; read under the lock, run without it.
+  std::function<void(const std::string&)> callObserver GUARDED_BY(mutex);
 };
 
 // Runs a platform call's body; a failure to allocate inside it makes the
@@ -147,7 +149,7 @@ State& GetState();
 // call fail; the call observer runs first, with the state's mutex, which
 // the caller holds, let go meanwhile. Without the test hooks (the shipped
 // build) always false.
-bool EnterCall(State& state, const char* function);
+bool EnterCall(State& state, const char* function) REQUIRES(state.mutex);
 
 std::string DefaultWglExtensions();
 
@@ -170,10 +172,10 @@ const std::vector<EGLConfig>& OpenGlConfigs();
 void BindOpenGlApi();
 
 // A context handle no live context has: a deleted context's, or a new one.
-HGLRC NewContextHandle(State& state);
+HGLRC NewContextHandle(State& state) REQUIRES(state.mutex);
 // Our context whose EGL context is the given one, or null.
-HGLRC FindContext(State& state, EGLContext context);
-bool IsOwnDeviceContext(State& state, HDC deviceContext);
+HGLRC FindContext(State& state, EGLContext context) REQUIRES(state.mutex);
+bool IsOwnDeviceContext(State& state, HDC deviceContext) REQUIRES(state.mutex);
 
 // The WGL extension entry points that wglGetProcAddress hands out.
 HGLRC CreateContextAttribs(HDC deviceContext, HGLRC shareContext, const int* attributes);

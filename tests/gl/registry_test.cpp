@@ -52,7 +52,7 @@ std::int32_t Slot() { return FXGL_ThreadSlot(); }
 
 // What global set-down does to the registry.
 void ClearRegistry() {
-  std::lock_guard<std::recursive_mutex> lock(FXGL_Registry().mutex);
+  std::lock_guard lock(FXGL_Registry().mutex);
   FXGL_Registry().map.clear();
 }
 

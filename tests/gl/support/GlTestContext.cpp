@@ -2,6 +2,7 @@
 
 #include <glbinding/gl/gl.h>
 
+#include "FloatTexture.h"
 #include "GL_context.h"
 #include "GL_targets.h"
 
@@ -45,17 +46,7 @@ GLint GlInteger(GLenum name) {
 GLuint BoundTexture2D() { return static_cast<GLuint>(GlInteger(GL_TEXTURE_BINDING_2D)); }
 
 GLuint MakeFloatTexture(int width, int height, const std::vector<float>& texels) {
-  const GLuint previous = BoundTexture2D();
-  GLuint texture = 0;
-  glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, height, 0, GL_RGBA, GL_FLOAT, texels.data());
-  glBindTexture(GL_TEXTURE_2D, previous);
-  return texture;
+  return MakeFloatTexture(width, height, GL_FLOAT, texels.data());
 }
 
 std::vector<float> ReadTexels(GLuint texture, int width, int height) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "FloatTexture.h"
 #include "GL_base.h"
 
 class GlContextTest : public ::testing::Test {
