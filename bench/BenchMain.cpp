@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "Figures.h"
-#include "Machine.h"
-#include "ModuleHost.h"
+#include "bench/support/Figures.h"
+#include "bench/support/Machine.h"
+#include "bench/support/ModuleHost.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "BusyLoop.h"
-#include "Figures.h"
-#include "LoadArithmetic.h"
-#include "Paired.h"
+#include "bench/support/Figures.h"
+#include "bench/support/Paired.h"
+#include "effect/BusyLoop.h"
+#include "effect/LoadArithmetic.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 
 #include <cstring>
 
-#include "Figures.h"
-#include "GlCallCounter.h"
-#include "ModuleHost.h"
-#include "Paired.h"
-#include "WorldOps.h"
+#include "bench/support/Figures.h"
+#include "bench/support/ModuleHost.h"
+#include "bench/support/Paired.h"
+#include "host/WorldOps.h"
+#include "tests/support/gl_calls/GlCallCounter.h"
 
 namespace {
 

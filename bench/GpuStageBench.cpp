@@ -8,13 +8,13 @@
 #include <chrono>
 #include <cmath>
 
-#include "Figures.h"
-#include "GlCallCounter.h"
-#include "GpuStage.h"
-#include "Handlers.h"
-#include "ModuleHost.h"
-#include "SuiteHandler.h"
-#include "WorldOps.h"
+#include "bench/support/Figures.h"
+#include "bench/support/ModuleHost.h"
+#include "effect/GpuStage.h"
+#include "effect/Handlers.h"
+#include "host/WorldOps.h"
+#include "sdk/SuiteHandler.h"
+#include "tests/support/gl_calls/GlCallCounter.h"
 
 namespace {
 

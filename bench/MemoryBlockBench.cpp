@@ -10,13 +10,13 @@
 #include <cstring>
 #include <memory>
 
-#include "Figures.h"
-#include "LoadArithmetic.h"
-#include "LoadBlock.h"
-#include "ModuleHost.h"
-#include "Paired.h"
-#include "ProcessStats.h"
-#include "WorldOps.h"
+#include "bench/support/Figures.h"
+#include "bench/support/ModuleHost.h"
+#include "bench/support/Paired.h"
+#include "effect/LoadArithmetic.h"
+#include "effect/LoadBlock.h"
+#include "host/WorldOps.h"
+#include "tests/support/process/ProcessStats.h"
 
 namespace {
 

@@ -25,15 +25,15 @@
 #include <string>
 #include <vector>
 
-#include "Figures.h"
-#include "FloatTexture.h"
-#include "GlCallCounter.h"
-#include "HeadlessGlContext.h"
-#include "ModuleHost.h"
-#include "Paired.h"
-#include "ProcessStats.h"
-#include "ShaderSources.h"
-#include "WorldOps.h"
+#include "bench/support/Figures.h"
+#include "bench/support/ModuleHost.h"
+#include "bench/support/Paired.h"
+#include "gl/ShaderSources.h"
+#include "host/WorldOps.h"
+#include "tests/support/gl_calls/GlCallCounter.h"
+#include "tests/support/headless_gl/FloatTexture.h"
+#include "tests/support/headless_gl/HeadlessGlContext.h"
+#include "tests/support/process/ProcessStats.h"
 
 using namespace gl;
 

@@ -15,12 +15,12 @@
 #include <set>
 #include <thread>
 
-#include "Figures.h"
-#include "LoadArithmetic.h"
-#include "ModuleHost.h"
-#include "Paired.h"
-#include "ProcessStats.h"
-#include "WorldOps.h"
+#include "bench/support/Figures.h"
+#include "bench/support/ModuleHost.h"
+#include "bench/support/Paired.h"
+#include "effect/LoadArithmetic.h"
+#include "host/WorldOps.h"
+#include "tests/support/process/ProcessStats.h"
 
 namespace {
 

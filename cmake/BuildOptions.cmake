@@ -64,6 +64,9 @@ add_library(snoozle_defaults INTERFACE)
 add_library(snoozle::defaults ALIAS snoozle_defaults)
 target_link_libraries(snoozle_defaults INTERFACE snoozle::warnings snoozle::sanitize)
 target_compile_options(snoozle_defaults INTERFACE -ffp-contract=off)
+# Every project include names its file from the source root
+# (#include "gl/GL_base.h"), so a line shows the folder it reaches.
+target_include_directories(snoozle_defaults INTERFACE ${PROJECT_SOURCE_DIR})
 
 # Every library, module and program made in `dir` and below it.
 function(snoozle_collect_targets dir out)

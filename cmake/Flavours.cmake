@@ -11,8 +11,10 @@
 # and <snoozle::name>_test. TEST_SOURCES go into the test flavour only.
 # FLAVOURED_LINKS are libraries built the same way: the test flavour links
 # their test flavour. Without BUILD_TESTING only the shipped one is made.
-# The folder's headers are the library's interface (PUBLIC); the headers in
-# its internal/ subfolder are for its own sources only (PRIVATE).
+# The folder's headers are the library's interface; the headers in its
+# internal/ subfolder are for its own sources only (every include names its
+# file from the source root, snoozle::defaults; the include rules test
+# checks who reaches what).
 function(snoozle_flavoured_library name)
   cmake_parse_arguments(ARG "" "ALIAS" "SOURCES;TEST_SOURCES;FLAVOURED_LINKS;LINKS" ${ARGN})
   set(suffixes "")
@@ -29,10 +31,6 @@ function(snoozle_flavoured_library name)
     endif()
     add_library(${target} STATIC ${sources})
     add_library(${ARG_ALIAS}${suffix} ALIAS ${target})
-    target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/internal)
-      target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/internal)
-    endif()
     target_compile_definitions(${target} PUBLIC SNOOZLE_TEST_HOOKS=${hooks})
     set(links ${ARG_LINKS})
     foreach(lib IN LISTS ARG_FLAVOURED_LINKS)

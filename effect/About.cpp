@@ -1,6 +1,6 @@
-#include "AboutText.h"
-#include "Handlers.h"
-#include "SuiteHandler.h"
+#include "effect/AboutText.h"
+#include "effect/Handlers.h"
+#include "sdk/SuiteHandler.h"
 
 FX_Err About(FX_InData* in_data, FX_OutData* out_data, FX_ParamDef**, FX_EffectWorld*) {
   if (in_data->appl_id == FX_APPL_ID_EDITOR) {

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "FX_Interface.h"
+#include "sdk/FX_Interface.h"
 
 inline constexpr char kAboutFormat[] = "%s, v%d.%d\r%s";
 inline constexpr char kDisplayName[] = "Rurozera Snoozle";

@@ -1,7 +1,7 @@
-#include "BusyLoop.h"
+#include "effect/BusyLoop.h"
 
-#include "LoadArithmetic.h"
-#include "LoadCounters.h"
+#include "effect/LoadArithmetic.h"
+#include "effect/LoadCounters.h"
 
 void RunBusyLoop(std::int32_t cpuLoad) {
   // One loop for both builds; only the test build reads the count.

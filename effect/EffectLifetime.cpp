@@ -1,6 +1,6 @@
-#include "EffectLifetime.h"
+#include "effect/EffectLifetime.h"
 
-#include "ProcessStateSlot.h"
+#include "platform/ProcessStateSlot.h"
 
 namespace {
 

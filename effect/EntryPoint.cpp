@@ -1,8 +1,8 @@
 // The module's only export: hands each host command to its handler and
 // makes sure no exception ever reaches the host.
-#include "FX_Interface.h"
-#include "Handlers.h"
-#include "HostErrorCode.h"
+#include "effect/Handlers.h"
+#include "sdk/FX_Interface.h"
+#include "sdk/HostErrorCode.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Global set-down: destroys every thread's render data and the common data,
 // forgets the module's folder and disposes sequence data the host hands in.
-#include "EffectLifetime.h"
-#include "GL_base.h"
-#include "GL_context.h"
-#include "GL_registry.h"
-#include "Handlers.h"
-#include "HostErrorCode.h"
-#include "SequenceData.h"
+#include "effect/EffectLifetime.h"
+#include "effect/Handlers.h"
+#include "effect/SequenceData.h"
+#include "gl/GL_base.h"
+#include "gl/GL_context.h"
+#include "gl/GL_registry.h"
+#include "sdk/HostErrorCode.h"
 
 FX_Err GlobalSetdown(FX_InData* in_data, FX_OutData* out_data, FX_ParamDef**, FX_EffectWorld*) {
   FX_Err err = FX_Err_NONE;

@@ -4,15 +4,15 @@
 #include <cstdint>
 #include <memory>
 
-#include "EffectLifetime.h"
-#include "GL_base.h"
-#include "GL_context.h"
-#include "GL_registry.h"
-#include "Handlers.h"
-#include "HostErrorCode.h"
-#include "ModuleFlags.h"
-#include "ModuleFolder.h"
-#include "SuiteHandler.h"
+#include "effect/EffectLifetime.h"
+#include "effect/Handlers.h"
+#include "effect/ModuleFolder.h"
+#include "gl/GL_base.h"
+#include "gl/GL_context.h"
+#include "gl/GL_registry.h"
+#include "resources/ModuleFlags.h"
+#include "sdk/HostErrorCode.h"
+#include "sdk/SuiteHandler.h"
 
 FX_Err GlobalSetup(FX_InData* in_data, FX_OutData* out_data, FX_ParamDef**, FX_EffectWorld*) {
   if (in_data == nullptr || out_data == nullptr) {

@@ -1,19 +1,19 @@
-#include "GpuStage.h"
+#include "effect/GpuStage.h"
 
 #include <glbinding/gl/gl.h>
 
 #include <memory>
 
-#include "BindingStates.h"
-#include "EffectLifetime.h"
-#include "GL_base.h"
-#include "GL_context.h"
-#include "GL_registry.h"
-#include "GL_targets.h"
-#include "HostErrorCode.h"
-#include "InputUpload.h"
-#include "Passes.h"
-#include "SuiteHandler.h"
+#include "effect/EffectLifetime.h"
+#include "gl/BindingStates.h"
+#include "gl/GL_base.h"
+#include "gl/GL_context.h"
+#include "gl/GL_registry.h"
+#include "gl/GL_targets.h"
+#include "gl/InputUpload.h"
+#include "gl/Passes.h"
+#include "sdk/HostErrorCode.h"
+#include "sdk/SuiteHandler.h"
 
 using namespace gl;
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "FX_Interface.h"
+#include "sdk/FX_Interface.h"
 
 class HostSuiteHandler;
 

@@ -2,7 +2,7 @@
 // error code; a host error code thrown inside reaches the entry point.
 #pragma once
 
-#include "FX_Interface.h"
+#include "sdk/FX_Interface.h"
 
 FX_Err About(FX_InData* in_data, FX_OutData* out_data, FX_ParamDef* params[],
              FX_EffectWorld* output);

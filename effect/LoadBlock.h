@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "FX_Interface.h"
+#include "sdk/FX_Interface.h"
 
 enum class BlockContent {
   kZeros,   // every element 0.0 (the render's block)
@@ -17,9 +17,10 @@ enum class BlockContent {
 // less), or FX_Err_OUT_OF_MEMORY with nothing allocated or written when the
 // block does not fit beside the blocks being granted on other threads with
 // the machine's safety margin kept free (see MemoryGrant), or when the
-// allocation fails.
-FX_Err AllocateLoadBlock(std::int64_t count, BlockContent content,
-                         std::unique_ptr<double[]>& block);
+// allocation fails; then, given out_data, the host's return message says
+// how much was asked and how much the machine could give.
+FX_Err AllocateLoadBlock(std::int64_t count, BlockContent content, std::unique_ptr<double[]>& block,
+                         const FX_InData* in_data = nullptr, FX_OutData* out_data = nullptr);
 
 // Writes the block's elements in order; the stores survive the optimiser.
 void WriteLoadBlock(double* block, std::int64_t count, BlockContent content);

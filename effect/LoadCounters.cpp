@@ -1,8 +1,8 @@
-#include "LoadCounters.h"
+#include "effect/LoadCounters.h"
 
 #include <malloc.h>
 
-#include "ThreadSafety.h"
+#include "sdk/ThreadSafety.h"
 
 namespace load_counters {
 namespace {

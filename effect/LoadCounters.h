@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "TestProbe.h"
+#include "effect/TestProbe.h"
 
 #if SNOOZLE_TEST_HOOKS
 namespace load_counters {

@@ -1,4 +1,4 @@
-#include "MachineMemory.h"
+#include "effect/MachineMemory.h"
 
 #include <atomic>
 #include <cstdio>

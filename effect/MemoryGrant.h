@@ -24,9 +24,14 @@ class MemoryGrant {
   MemoryGrant& operator=(const MemoryGrant&) = delete;
 
   bool granted() const { return granted_; }
+  // What a block could take when it was checked: the machine's available
+  // memory less the margin and the other grants (0 for a count of 0 or
+  // less, which is not checked).
+  std::uint64_t roomBytes() const { return roomBytes_; }
 
  private:
   std::uint64_t bytes_ = 0;
+  std::uint64_t roomBytes_ = 0;
   bool granted_ = false;
 };
 

@@ -1,8 +1,8 @@
-#include "ModuleFolder.h"
+#include "effect/ModuleFolder.h"
 
 #include <vector>
 
-#include "Win32Platform.h"
+#include "platform/Win32Platform.h"
 
 std::string WideToAnsiString(const char16_t* text) {
   const int size = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "FX_Interface.h"
+#include "sdk/FX_Interface.h"
 
 // The folder of the module file that the host reports (a POSIX or Windows
 // path): everything up to and including the last '/' or '\'. A path

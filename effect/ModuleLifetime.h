@@ -11,9 +11,9 @@
 // the tests that guard it: LIFETIME.md, beside this file.
 #pragma once
 
-#include "EffectLifetime.h"
-#include "GlLifetime.h"
-#include "PlatformLifetime.h"
+#include "effect/EffectLifetime.h"
+#include "gl/GlLifetime.h"
+#include "platform/PlatformLifetime.h"
 
 struct ModuleLifetime {
   // The platform's tables of windows, classes, device contexts and

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "FX_Interface.h"
-#include "ParamIndices.h"
+#include "effect/ParamIndices.h"
+#include "sdk/FX_Interface.h"
 
 class HostSuiteHandler;
 

@@ -1,8 +1,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "Handlers.h"
-#include "ParamIndices.h"
+#include "effect/Handlers.h"
+#include "effect/ParamIndices.h"
 
 namespace {
 

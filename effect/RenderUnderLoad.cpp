@@ -1,14 +1,14 @@
-#include "RenderUnderLoad.h"
+#include "effect/RenderUnderLoad.h"
 
 #include <memory>
 
-#include "BusyLoop.h"
-#include "GpuStage.h"
-#include "HostErrorCode.h"
-#include "LoadArithmetic.h"
-#include "LoadBlock.h"
-#include "ParamIndices.h"
-#include "SuiteHandler.h"
+#include "effect/BusyLoop.h"
+#include "effect/GpuStage.h"
+#include "effect/LoadArithmetic.h"
+#include "effect/LoadBlock.h"
+#include "effect/ParamIndices.h"
+#include "sdk/HostErrorCode.h"
+#include "sdk/SuiteHandler.h"
 
 RenderLoadInfo ReadRenderLoadInfo(FX_ParamDef* const params[]) {
   return RenderLoadInfo{
@@ -33,7 +33,8 @@ FX_Err RenderUnderLoad(FX_InData* in_data, FX_EffectWorld* input, FX_ParamDef* p
   // Held while the host copies the frame and the GPU stage runs; freed on
   // every path when this function returns.
   std::unique_ptr<double[]> block;
-  err = AllocateLoadBlock(BlockElementCount(load.memoryGB), BlockContent::kZeros, block);
+  err = AllocateLoadBlock(BlockElementCount(load.memoryGB), BlockContent::kZeros, block, in_data,
+                          out_data);
 
   in_data->utils->copy(in_data->effect_ref, input, output, nullptr, nullptr);
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "FX_Interface.h"
+#include "sdk/FX_Interface.h"
 
 // The three loads, each a slider value truncated toward zero.
 struct RenderLoadInfo {

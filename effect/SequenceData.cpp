@@ -1,4 +1,4 @@
-#include "SequenceData.h"
+#include "effect/SequenceData.h"
 
 FX_Err DisposeSequenceData(const FX_InData* in_data, FX_OutData* out_data) {
   if (in_data == nullptr || out_data == nullptr) {

@@ -1,7 +1,7 @@
 // The sequence data a host hands to global set-down.
 #pragma once
 
-#include "FX_Interface.h"
+#include "sdk/FX_Interface.h"
 
 // Disposes of the sequence data the in-data carries, if any, and clears the
 // out-data's pointer to it. What cannot be cleared is not disposed: without

@@ -1,11 +1,11 @@
 #include <cstring>
 
-#include "Handlers.h"
-#include "HostErrorCode.h"
-#include "ParamIndices.h"
-#include "RectUtils.h"
-#include "RenderUnderLoad.h"
-#include "SuiteHandler.h"
+#include "effect/Handlers.h"
+#include "effect/ParamIndices.h"
+#include "effect/RenderUnderLoad.h"
+#include "sdk/HostErrorCode.h"
+#include "sdk/RectUtils.h"
+#include "sdk/SuiteHandler.h"
 
 namespace {
 

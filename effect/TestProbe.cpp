@@ -1,13 +1,13 @@
 // The probe the test build of the module exports: tests find it with dlsym
 // on the loaded module, read the load counters through it and replace the
 // machine-memory query.
-#include "TestProbe.h"
+#include "effect/TestProbe.h"
 
 #include <atomic>
 
-#include "LoadCounters.h"
-#include "MachineMemory.h"
-#include "PlatformTestHooks.h"
+#include "effect/LoadCounters.h"
+#include "effect/MachineMemory.h"
+#include "platform/PlatformTestHooks.h"
 
 namespace {
 

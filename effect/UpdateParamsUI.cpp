@@ -1,9 +1,9 @@
 #include <cstring>
 
-#include "Handlers.h"
-#include "HostErrorCode.h"
-#include "ParamUI.h"
-#include "SuiteHandler.h"
+#include "effect/Handlers.h"
+#include "effect/ParamUI.h"
+#include "sdk/HostErrorCode.h"
+#include "sdk/SuiteHandler.h"
 
 namespace {
 

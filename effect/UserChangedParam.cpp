@@ -1,17 +1,17 @@
 #include <memory>
 
-#include "Handlers.h"
-#include "LoadArithmetic.h"
-#include "LoadBlock.h"
-#include "ParamIndices.h"
-#include "SuiteHandler.h"
+#include "effect/Handlers.h"
+#include "effect/LoadArithmetic.h"
+#include "effect/LoadBlock.h"
+#include "effect/ParamIndices.h"
+#include "sdk/SuiteHandler.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
 
-FX_Err UserChangedParam(FX_InData* in_data, FX_OutData*, FX_ParamDef* params[], FX_EffectWorld*,
-                        const FX_UserChangedParamExtra* extra) {
+FX_Err UserChangedParam(FX_InData* in_data, FX_OutData* out_data, FX_ParamDef* params[],
+                        FX_EffectWorld*, const FX_UserChangedParamExtra* extra) {
   // Asks for no suite: made only so that a missing basic suite ends the command with 516.
   const HostSuiteHandler suites(in_data->basic_suiteP);
   const std::int32_t gib = TruncateToInt32(params[PARAM_MEMORY_GB]->u.fs_d.value);
@@ -19,7 +19,8 @@ FX_Err UserChangedParam(FX_InData* in_data, FX_OutData*, FX_ParamDef* params[], 
     return FX_Err_NONE;
   }
   std::unique_ptr<double[]> block;
-  const FX_Err err = AllocateLoadBlock(BlockElementCount(gib), BlockContent::kIndices, block);
+  const FX_Err err =
+      AllocateLoadBlock(BlockElementCount(gib), BlockContent::kIndices, block, in_data, out_data);
   if (err != FX_Err_NONE) {
     return err;
   }

@@ -1,6 +1,5 @@
-#include "CommandInput.h"
+#include "fuzz/CommandInput.h"
 
-#include <FX_Interface.h>
 #include <sys/sysinfo.h>
 
 #include <cmath>
@@ -14,14 +13,15 @@
 #include <string_view>
 #include <vector>
 
-#include "CallNames.h"
-#include "Host.h"
-#include "HostChecks.h"
-#include "HostError.h"
-#include "LoadArithmetic.h"
-#include "ParamIndices.h"
-#include "ProxyModule.h"
-#include "WorldOps.h"
+#include "effect/LoadArithmetic.h"
+#include "effect/ParamIndices.h"
+#include "host/CallNames.h"
+#include "host/Host.h"
+#include "host/HostError.h"
+#include "host/WorldOps.h"
+#include "sdk/FX_Interface.h"
+#include "tests/support/host_fixtures/HostChecks.h"
+#include "tests/support/host_fixtures/ProxyModule.h"
 
 namespace fuzz {
 namespace {

@@ -1,6 +1,4 @@
-#include "RegistrationInput.h"
-
-#include <FX_Registration.h>
+#include "fuzz/RegistrationInput.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,8 +6,9 @@
 #include <span>
 #include <string>
 
-#include "ModuleFile.h"
-#include "Registration.h"
+#include "host/ModuleFile.h"
+#include "host/Registration.h"
+#include "sdk/FX_Registration.h"
 
 namespace fuzz {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "CommandInput.h"
+#include "fuzz/CommandInput.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::SetModulePath(SNOOZLE_MODULE_PATH);

@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "RegistrationInput.h"
+#include "fuzz/RegistrationInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::ReadRegistrationInput(data, size);

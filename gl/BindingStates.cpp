@@ -1,4 +1,4 @@
-#include "BindingStates.h"
+#include "gl/BindingStates.h"
 
 #include <dlfcn.h>
 #include <glbinding/AbstractFunction.h>
@@ -18,8 +18,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "GL_base.h"
-#include "GlProcessState.h"
+#include "gl/GL_base.h"
+#include "gl/internal/GlProcessState.h"
 
 namespace FXGL {
 

@@ -1,9 +1,9 @@
 // Diagnostic text on standard output, each piece written whole.
-#include "Diagnostics.h"
+#include "gl/Diagnostics.h"
 
 #include <iostream>
 
-#include "ThreadSafety.h"
+#include "sdk/ThreadSafety.h"
 
 namespace FXGL {
 

@@ -1,4 +1,4 @@
-#include "FloatMatrix.h"
+#include "gl/FloatMatrix.h"
 
 #include <type_traits>
 

@@ -1,10 +1,10 @@
 // The FXGL layer's faults, its two records and the current-context guard.
-#include "GL_base.h"
+#include "gl/GL_base.h"
 
 #include <glbinding/gl/functions.h>
 
-#include "BindingStates.h"
-#include "PendingWindows.h"
+#include "gl/BindingStates.h"
+#include "gl/PendingWindows.h"
 
 namespace FXGL {
 

@@ -14,9 +14,9 @@
 #include <set>
 #include <string>
 
-#include "BindingStates.h"
-#include "HostErrorCode.h"
-#include "Win32Platform.h"
+#include "gl/BindingStates.h"
+#include "platform/Win32Platform.h"
+#include "sdk/HostErrorCode.h"
 
 namespace FXGL {
 

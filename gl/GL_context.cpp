@@ -1,6 +1,6 @@
 // Offscreen contexts: a hidden window with its own class, its device
 // context, a pixel format and a WGL context, reported on standard output.
-#include "GL_context.h"
+#include "gl/GL_context.h"
 
 #include <glbinding/Binding.h>
 #include <glbinding/ContextInfo.h>
@@ -11,10 +11,10 @@
 #include <sstream>
 #include <utility>
 
-#include "BindingStates.h"
-#include "Diagnostics.h"
-#include "GlProcessState.h"
-#include "PendingWindows.h"
+#include "gl/BindingStates.h"
+#include "gl/Diagnostics.h"
+#include "gl/PendingWindows.h"
+#include "gl/internal/GlProcessState.h"
 
 namespace FXGL {
 

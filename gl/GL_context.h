@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "GL_base.h"
-#include "Win32Platform.h"
+#include "gl/GL_base.h"
+#include "platform/Win32Platform.h"
 
 namespace FXGL {
 

@@ -1,6 +1,6 @@
 // Program building from the shader sources, the sampler binding of the
 // passes, and the drain that prints pending GL errors.
-#include "GL_programs.h"
+#include "gl/GL_programs.h"
 
 #include <glbinding/gl/gl.h>
 
@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "Diagnostics.h"
-#include "GL_base.h"
+#include "gl/Diagnostics.h"
+#include "gl/GL_base.h"
 
 using namespace gl;
 

@@ -3,12 +3,12 @@
 // of teardown). The common data has a lock of its own: rendering threads
 // read it while set-up and set-down replace it. A rendering thread's render
 // data go when the thread ends, on that thread.
-#include "GL_registry.h"
+#include "gl/GL_registry.h"
 
 #include <atomic>
 
-#include "GlProcessState.h"
-#include "PendingWindows.h"
+#include "gl/PendingWindows.h"
+#include "gl/internal/GlProcessState.h"
 
 namespace FXGL {
 

@@ -5,8 +5,8 @@
 #include <map>
 #include <memory>
 
-#include "GL_base.h"
-#include "ThreadSafety.h"
+#include "gl/GL_base.h"
+#include "sdk/ThreadSafety.h"
 
 namespace FXGL {
 

@@ -1,15 +1,15 @@
 // The objects each rendering thread draws with (framebuffer, float target
 // texture, quad, programs), the colour attachment, and the framebuffer
 // status with its report to the user.
-#include "GL_targets.h"
+#include "gl/GL_targets.h"
 
 #include <glbinding/gl/gl.h>
 
 #include <array>
 
-#include "GL_programs.h"
-#include "HostErrorCode.h"
-#include "ShaderSources.h"
+#include "gl/GL_programs.h"
+#include "gl/ShaderSources.h"
+#include "sdk/HostErrorCode.h"
 
 using namespace gl;
 

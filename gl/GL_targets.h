@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "FX_Interface.h"
-#include "GL_base.h"
+#include "gl/GL_base.h"
+#include "sdk/FX_Interface.h"
 
 namespace FXGL {
 

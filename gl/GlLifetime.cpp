@@ -1,7 +1,7 @@
-#include "GlLifetime.h"
+#include "gl/GlLifetime.h"
 
-#include "GlProcessState.h"
-#include "ProcessStateSlot.h"
+#include "gl/internal/GlProcessState.h"
+#include "platform/ProcessStateSlot.h"
 
 namespace FXGL {
 

@@ -1,4 +1,4 @@
-#include "InputUpload.h"
+#include "gl/InputUpload.h"
 
 #include <glbinding/gl/gl.h>
 
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "HostErrorCode.h"
+#include "sdk/HostErrorCode.h"
 
 using namespace gl;
 

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "FX_Interface.h"
-#include "SuiteHandler.h"
+#include "sdk/FX_Interface.h"
+#include "sdk/SuiteHandler.h"
 
 // The refcon of the float iterate: the staging buffer, and the source world
 // whose width is the buffer's row length.

@@ -1,11 +1,11 @@
-#include "Passes.h"
+#include "gl/Passes.h"
 
 #include <glbinding/gl/gl.h>
 
 #include <string>
 
-#include "FloatMatrix.h"
-#include "GL_programs.h"
+#include "gl/FloatMatrix.h"
+#include "gl/GL_programs.h"
 
 using namespace gl;
 

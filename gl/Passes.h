@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "GL_base.h"
+#include "gl/GL_base.h"
 
 // Draws texture through the render data's colour program with blending
 // (one, one minus source alpha); leaves blending disabled.

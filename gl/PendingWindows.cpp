@@ -6,11 +6,11 @@
 // context opening, its next teardown of a record or its end, or, once that
 // thread has ended and its windows with it, any thread's; the module's
 // unload takes a last look.
-#include "PendingWindows.h"
+#include "gl/PendingWindows.h"
 
 #include <atomic>
 
-#include "GlProcessState.h"
+#include "gl/internal/GlProcessState.h"
 
 namespace FXGL {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Win32Platform.h"
+#include "platform/Win32Platform.h"
 
 namespace FXGL {
 

@@ -1,4 +1,4 @@
-#include "ShaderSources.h"
+#include "gl/ShaderSources.h"
 
 namespace FXGL {
 

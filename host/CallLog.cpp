@@ -1,4 +1,4 @@
-#include "CallLog.h"
+#include "host/CallLog.h"
 
 #include <algorithm>
 

@@ -2,9 +2,6 @@
 // the order the calls were made.
 #pragma once
 
-#include <FX_Interface.h>
-#include <ThreadSafety.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +9,9 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "sdk/FX_Interface.h"
+#include "sdk/ThreadSafety.h"
 
 namespace fxhost {
 

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "HostState.h"
-#include "TextCallbacks.h"
-#include "Utf16.h"
-#include "WorldOps.h"
+#include "host/TextCallbacks.h"
+#include "host/Utf16.h"
+#include "host/WorldOps.h"
+#include "host/internal/HostState.h"
 
 namespace fxhost {
 namespace {

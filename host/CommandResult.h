@@ -1,9 +1,9 @@
 // What one command sent to the module gave back.
 #pragma once
 
-#include <FX_Interface.h>
-
 #include <string>
+
+#include "sdk/FX_Interface.h"
 
 namespace fxhost {
 

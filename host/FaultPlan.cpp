@@ -1,4 +1,4 @@
-#include "FaultPlan.h"
+#include "host/FaultPlan.h"
 
 namespace fxhost {
 

@@ -5,15 +5,15 @@
 // Thread-safe.
 #pragma once
 
-#include <FX_Interface.h>
-#include <ThreadSafety.h>
-
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "sdk/FX_Interface.h"
+#include "sdk/ThreadSafety.h"
 
 namespace fxhost {
 

@@ -1,12 +1,12 @@
-#include "Host.h"
+#include "host/Host.h"
 
 #include <fmt/format.h>
 
 #include <cmath>
 #include <cstring>
 
-#include "HostError.h"
-#include "HostState.h"
+#include "host/HostError.h"
+#include "host/internal/HostState.h"
 
 namespace fxhost {
 

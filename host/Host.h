@@ -11,8 +11,6 @@
 //   EXPECT_TRUE(host.findings().empty());
 #pragma once
 
-#include <FX_Interface.h>
-
 #include <functional>
 #include <future>
 #include <memory>
@@ -23,13 +21,14 @@
 #include <type_traits>
 #include <vector>
 
-#include "CallLog.h"
-#include "CommandResult.h"
-#include "FaultPlan.h"
-#include "HostOptions.h"
-#include "HostParam.h"
-#include "Module.h"
-#include "World.h"
+#include "host/CallLog.h"
+#include "host/CommandResult.h"
+#include "host/FaultPlan.h"
+#include "host/HostOptions.h"
+#include "host/HostParam.h"
+#include "host/Module.h"
+#include "host/World.h"
+#include "sdk/FX_Interface.h"
 
 namespace fxhost {
 

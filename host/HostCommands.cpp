@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "HostError.h"
-#include "HostState.h"
-#include "WorldOps.h"
+#include "host/HostError.h"
+#include "host/WorldOps.h"
+#include "host/internal/HostState.h"
 
 namespace fxhost {
 

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "HostState.h"
+#include "host/internal/HostState.h"
 
 namespace fxhost {
 namespace {

@@ -2,9 +2,9 @@
 // commands.
 #pragma once
 
-#include <FX_Interface.h>
-
 #include <optional>
+
+#include "sdk/FX_Interface.h"
 
 namespace fxhost {
 

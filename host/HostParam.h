@@ -1,10 +1,10 @@
 // A parameter as the host holds it.
 #pragma once
 
-#include <FX_Interface.h>
-
 #include <optional>
 #include <string>
+
+#include "sdk/FX_Interface.h"
 
 namespace fxhost {
 

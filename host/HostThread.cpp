@@ -1,10 +1,9 @@
-#include <ThreadSafety.h>
-
 #include <condition_variable>
 #include <deque>
 #include <thread>
 
-#include "Host.h"
+#include "host/Host.h"
+#include "sdk/ThreadSafety.h"
 
 namespace fxhost {
 

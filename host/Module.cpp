@@ -1,4 +1,4 @@
-#include "Module.h"
+#include "host/Module.h"
 
 #include <dlfcn.h>
 #include <fmt/format.h>
@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <utility>
 
-#include "HostError.h"
-#include "ModuleFile.h"
+#include "host/HostError.h"
+#include "host/ModuleFile.h"
 
 namespace fxhost {
 

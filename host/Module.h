@@ -1,13 +1,12 @@
 // A loaded module: its registration, the library handle and the entry point.
 #pragma once
 
-#include <FX_Interface.h>
-
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "Registration.h"
+#include "host/Registration.h"
+#include "sdk/FX_Interface.h"
 
 namespace fxhost {
 

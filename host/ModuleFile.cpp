@@ -1,6 +1,5 @@
-#include "ModuleFile.h"
+#include "host/ModuleFile.h"
 
-#include <FX_Registration.h>
 #include <elf.h>
 #include <fmt/format.h>
 
@@ -10,7 +9,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "HostError.h"
+#include "host/HostError.h"
+#include "sdk/FX_Registration.h"
 
 namespace fxhost {
 namespace {

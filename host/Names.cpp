@@ -1,6 +1,6 @@
 // Readable names of commands, error codes and parameter types.
-#include "CommandResult.h"
-#include "HostParam.h"
+#include "host/CommandResult.h"
+#include "host/HostParam.h"
 
 namespace fxhost {
 

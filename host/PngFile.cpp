@@ -1,4 +1,4 @@
-#include "PngFile.h"
+#include "host/PngFile.h"
 
 #include <png.h>
 
@@ -12,9 +12,9 @@
 #include <memory>
 #include <vector>
 
-#include "HostError.h"
-#include "ReplacedFile.h"
-#include "WorldOps.h"
+#include "host/HostError.h"
+#include "host/ReplacedFile.h"
+#include "host/WorldOps.h"
 
 namespace fxhost {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "World.h"
+#include "host/World.h"
 
 namespace fxhost {
 

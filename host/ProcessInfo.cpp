@@ -1,4 +1,4 @@
-#include "ProcessInfo.h"
+#include "host/ProcessInfo.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "Registration.h"
+#include "host/Registration.h"
 
 #include <fmt/format.h>
 

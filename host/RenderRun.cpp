@@ -1,14 +1,13 @@
-#include "RenderRun.h"
-
-#include <ThreadSafety.h>
+#include "host/RenderRun.h"
 
 #include <atomic>
 #include <chrono>
 #include <exception>
 #include <future>
 
-#include "HostError.h"
-#include "WorldOps.h"
+#include "host/HostError.h"
+#include "host/WorldOps.h"
+#include "sdk/ThreadSafety.h"
 
 namespace fxhost {
 

@@ -5,9 +5,9 @@
 
 #include <functional>
 
-#include "CommandResult.h"
-#include "Host.h"
-#include "World.h"
+#include "host/CommandResult.h"
+#include "host/Host.h"
+#include "host/World.h"
 
 namespace fxhost {
 

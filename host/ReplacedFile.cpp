@@ -1,4 +1,4 @@
-#include "ReplacedFile.h"
+#include "host/ReplacedFile.h"
 
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -12,8 +12,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "HostError.h"
-#include "ProcessInfo.h"
+#include "host/HostError.h"
+#include "host/ProcessInfo.h"
 
 namespace fxhost {
 

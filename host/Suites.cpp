@@ -4,9 +4,9 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "HostState.h"
-#include "TextCallbacks.h"
-#include "WorldOps.h"
+#include "host/TextCallbacks.h"
+#include "host/WorldOps.h"
+#include "host/internal/HostState.h"
 
 namespace fxhost {
 namespace {

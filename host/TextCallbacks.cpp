@@ -1,10 +1,10 @@
-#include "TextCallbacks.h"
+#include "host/TextCallbacks.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "HostState.h"
+#include "host/internal/HostState.h"
 
 namespace fxhost {
 

@@ -1,4 +1,4 @@
-#include "Utf16.h"
+#include "host/Utf16.h"
 
 #include <cstdint>
 

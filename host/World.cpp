@@ -1,10 +1,10 @@
-#include "World.h"
+#include "host/World.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "HostError.h"
-#include "WorldOps.h"
+#include "host/HostError.h"
+#include "host/WorldOps.h"
 
 namespace fxhost {
 

@@ -2,12 +2,12 @@
 // channels, alpha-red-green-blue, rows padded beyond the pixels.
 #pragma once
 
-#include <FX_Interface.h>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+
+#include "sdk/FX_Interface.h"
 
 namespace fxhost {
 

@@ -1,4 +1,4 @@
-#include "WorldOps.h"
+#include "host/WorldOps.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,9 +2,8 @@
 // They work on the raw records so the host callbacks can use them too.
 #pragma once
 
-#include <FX_Interface.h>
-
-#include "World.h"
+#include "host/World.h"
+#include "sdk/FX_Interface.h"
 
 namespace fxhost {
 

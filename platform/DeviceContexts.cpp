@@ -2,7 +2,7 @@
 // format names one of the display's OpenGL configs.
 #include <limits>
 
-#include "PlatformState.h"
+#include "platform/internal/PlatformState.h"
 
 using namespace platform_detail;
 

@@ -3,8 +3,8 @@
 
 #include <mutex>
 
-#include "PlatformState.h"
-#include "PlatformTestHooks.h"
+#include "platform/PlatformTestHooks.h"
+#include "platform/internal/PlatformState.h"
 
 namespace platform_detail {
 namespace {

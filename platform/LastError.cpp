@@ -1,5 +1,5 @@
 // The calling thread's last error.
-#include "Win32Platform.h"
+#include "platform/Win32Platform.h"
 
 namespace {
 thread_local constinit DWORD tLastError = 0;

@@ -1,7 +1,7 @@
-#include "PlatformLifetime.h"
+#include "platform/PlatformLifetime.h"
 
-#include "PlatformState.h"
-#include "ProcessStateSlot.h"
+#include "platform/ProcessStateSlot.h"
+#include "platform/internal/PlatformState.h"
 
 using platform_detail::PlatformProcessState;
 

@@ -1,4 +1,4 @@
-#include "PlatformState.h"
+#include "platform/internal/PlatformState.h"
 
 #include <chrono>
 #include <cstdint>

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "Win32Platform.h"
+#include "platform/Win32Platform.h"
 
 namespace platform_hooks {
 

@@ -1,5 +1,5 @@
-#include "PlatformState.h"
-#include "PlatformTestHooks.h"
+#include "platform/PlatformTestHooks.h"
+#include "platform/internal/PlatformState.h"
 
 using namespace platform_detail;
 

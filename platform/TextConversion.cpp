@@ -2,7 +2,7 @@
 #include <limits>
 #include <string>
 
-#include "PlatformState.h"
+#include "platform/internal/PlatformState.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ThreadExitKey.h"
+#include "platform/ThreadExitKey.h"
 
 ThreadExitKey::ThreadExitKey(void (*atEnd)(void*)) noexcept
     : made_(pthread_key_create(&key_, atEnd) == 0) {}

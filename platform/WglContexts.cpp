@@ -1,6 +1,6 @@
 // Rendering contexts: creation with and without an attribute list,
 // deletion, and list sharing.
-#include "PlatformState.h"
+#include "platform/internal/PlatformState.h"
 
 using namespace platform_detail;
 

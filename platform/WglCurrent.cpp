@@ -4,7 +4,7 @@
 // someone else (a host with its own context, or another copy of this
 // platform) is reported through a handle that wraps it, so that making
 // that pair current again restores exactly what was there.
-#include "PlatformState.h"
+#include "platform/internal/PlatformState.h"
 
 using namespace platform_detail;
 

@@ -1,7 +1,7 @@
 // WGL extension entry points and the extension string.
 #include <cstring>
 
-#include "PlatformState.h"
+#include "platform/internal/PlatformState.h"
 
 using namespace platform_detail;
 

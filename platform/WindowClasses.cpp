@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "PlatformState.h"
+#include "platform/internal/PlatformState.h"
 
 struct PlatformInstance {};
 struct PlatformCursor {};

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "FX_Interface.h"
+#include "sdk/FX_Interface.h"
 
 inline constexpr std::uint32_t kModuleVersion = FX_VERSION(1, 0, 0, 0, 1);  // 0x80001
 inline constexpr std::uint32_t kModuleOutFlags = FX_OutFlag_NON_PARAM_VARY |

@@ -2,14 +2,13 @@
 // file before it loads it. Placed in the resource section behind its entry
 // header; all numbers little-endian, four-character codes stored as
 // little-endian numbers (so their characters stand reversed).
-#include <FX_Interface.h>
-#include <FX_Registration.h>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
-#include "ModuleFlags.h"
+#include "resources/ModuleFlags.h"
+#include "sdk/FX_Interface.h"
+#include "sdk/FX_Registration.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "FX_Interface.h"
+#include "sdk/FX_Interface.h"
 
 // A failure of a layer below the commands that a command returns as
 // `Code()`: the layer derives its exceptions from this type.
@@ -28,15 +28,14 @@ class HostCodedError {
 // Throws `code` as the value of an FX_Err.
 [[noreturn]] inline void ThrowHostError(FX_Err code) { throw code; }
 
-// Throws `code` with a message the host shows the user: sets the
-// return-message flag and has the host's ANSI sprintf write `format` with
-// `args` into return_msg (a text of ours goes in as an argument, never as
-// the format). Without out_data it throws alone; without the host's sprintf
-// the flag is set and return_msg left as it is.
+// Gives the host a message to show the user with the error a command
+// returns: sets the return-message flag and has the host's ANSI sprintf
+// write `format` with `args` into return_msg (a text of ours goes in as an
+// argument, never as the format). Without out_data it does nothing; without
+// the host's sprintf the flag is set and return_msg left as it is.
 template <typename... Args>
-[[noreturn]] void ThrowHostErrorWithMessage(FX_Err code, const FX_InData* in_data,
-                                            FX_OutData* out_data, const char* format,
-                                            Args... args) {
+void SetHostErrorMessage(const FX_InData* in_data, FX_OutData* out_data, const char* format,
+                         Args... args) {
   if (out_data != nullptr) {
     out_data->out_flags |= FX_OutFlag_DISPLAY_ERROR_MESSAGE;
     if (in_data != nullptr && in_data->utils != nullptr &&
@@ -44,6 +43,14 @@ template <typename... Args>
       in_data->utils->ansi.sprintf(out_data->return_msg, format, args...);
     }
   }
+}
+
+// Throws `code` with a message the host shows the user (SetHostErrorMessage).
+template <typename... Args>
+[[noreturn]] void ThrowHostErrorWithMessage(FX_Err code, const FX_InData* in_data,
+                                            FX_OutData* out_data, const char* format,
+                                            Args... args) {
+  SetHostErrorMessage(in_data, out_data, format, args...);
   ThrowHostError(code);
 }
 

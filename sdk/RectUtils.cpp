@@ -1,4 +1,4 @@
-#include "RectUtils.h"
+#include "sdk/RectUtils.h"
 
 #include <algorithm>
 

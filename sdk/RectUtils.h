@@ -1,7 +1,7 @@
 // Rectangle helpers for the smart render protocol.
 #pragma once
 
-#include "FX_Interface.h"
+#include "sdk/FX_Interface.h"
 
 // An empty rectangle is one without left < right and top < bottom.
 bool IsEmptyRect(const FX_LRect& rect);

@@ -1,5 +1,5 @@
-#include "HostErrorCode.h"
-#include "SuiteHandler.h"
+#include "sdk/HostErrorCode.h"
+#include "sdk/SuiteHandler.h"
 
 namespace {
 

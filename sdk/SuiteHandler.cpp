@@ -1,6 +1,6 @@
-#include "SuiteHandler.h"
+#include "sdk/SuiteHandler.h"
 
-#include "HostErrorCode.h"
+#include "sdk/HostErrorCode.h"
 
 namespace {
 

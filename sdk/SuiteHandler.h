@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "FX_Interface.h"
+#include "sdk/FX_Interface.h"
 
 class HostSuiteHandler {
  public:

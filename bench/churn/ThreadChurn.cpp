@@ -19,10 +19,10 @@
 #include <string>
 #include <thread>
 
-#include "Host.h"
-#include "ProcessStats.h"
-#include "TestProbe.h"
-#include "WorldOps.h"
+#include "effect/TestProbe.h"
+#include "host/Host.h"
+#include "host/WorldOps.h"
+#include "tests/support/process/ProcessStats.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Figures.h"
+#include "bench/support/Figures.h"
 
 #include <algorithm>
 #include <cmath>

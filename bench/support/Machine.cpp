@@ -1,4 +1,4 @@
-#include "Machine.h"
+#include "bench/support/Machine.h"
 
 #include <sys/utsname.h>
 
@@ -6,7 +6,7 @@
 #include <sstream>
 #include <thread>
 
-#include "HeadlessGlContext.h"
+#include "tests/support/headless_gl/HeadlessGlContext.h"
 
 namespace bench {
 namespace {

@@ -1,4 +1,4 @@
-#include "ModuleHost.h"
+#include "bench/support/ModuleHost.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "Paired.h"
+#include "bench/support/Paired.h"
 
 #include <algorithm>
 #include <chrono>

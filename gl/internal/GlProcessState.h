@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "BindingStates.h"
-#include "GL_base.h"
-#include "GL_registry.h"
-#include "ThreadExitKey.h"
-#include "ThreadSafety.h"
-#include "Win32Platform.h"
+#include "gl/BindingStates.h"
+#include "gl/GL_base.h"
+#include "gl/GL_registry.h"
+#include "platform/ThreadExitKey.h"
+#include "platform/Win32Platform.h"
+#include "sdk/ThreadSafety.h"
 
 namespace FXGL {
 

@@ -1,9 +1,9 @@
 // fxhost about: the module's About text.
 #include <fmt/format.h>
 
-#include "CliSupport.h"
-#include "Commands.h"
-#include "ExitCodes.h"
+#include "host/cli/CliSupport.h"
+#include "host/cli/Commands.h"
+#include "host/cli/ExitCodes.h"
 
 namespace fxcli {
 namespace {

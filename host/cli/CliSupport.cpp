@@ -1,13 +1,13 @@
-#include "CliSupport.h"
+#include "host/cli/CliSupport.h"
 
 #include <fmt/format.h>
 
 #include <filesystem>
 #include <map>
 
-#include "ExitCodes.h"
-#include "HostError.h"
-#include "ProcessInfo.h"
+#include "host/HostError.h"
+#include "host/ProcessInfo.h"
+#include "host/cli/ExitCodes.h"
 
 namespace fxcli {
 

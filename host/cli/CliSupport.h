@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "CommandResult.h"
-#include "Host.h"
+#include "host/CommandResult.h"
+#include "host/Host.h"
 
 namespace fxcli {
 

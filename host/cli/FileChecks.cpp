@@ -1,4 +1,4 @@
-#include "FileChecks.h"
+#include "host/cli/FileChecks.h"
 
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -9,8 +9,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "ExitCodes.h"
-#include "ReplacedFile.h"
+#include "host/ReplacedFile.h"
+#include "host/cli/ExitCodes.h"
 
 namespace fxcli {
 

@@ -4,12 +4,12 @@
 
 #include <cstdio>
 
-#include "CliSupport.h"
-#include "Commands.h"
-#include "ExitCodes.h"
-#include "HostError.h"
-#include "ModuleFile.h"
-#include "Registration.h"
+#include "host/HostError.h"
+#include "host/ModuleFile.h"
+#include "host/Registration.h"
+#include "host/cli/CliSupport.h"
+#include "host/cli/Commands.h"
+#include "host/cli/ExitCodes.h"
 
 namespace fxcli {
 

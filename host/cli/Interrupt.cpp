@@ -1,12 +1,12 @@
-#include "Interrupt.h"
+#include "host/cli/Interrupt.h"
 
 #include <unistd.h>
 
 #include <atomic>
 #include <cstring>
 
-#include "ExitCodes.h"
-#include "ReplacedFile.h"
+#include "host/ReplacedFile.h"
+#include "host/cli/ExitCodes.h"
 
 namespace fxcli {
 

@@ -8,16 +8,16 @@
 #include <new>
 #include <optional>
 
-#include "CliSupport.h"
-#include "Commands.h"
-#include "ExitCodes.h"
-#include "FileChecks.h"
-#include "HostError.h"
-#include "Interrupt.h"
-#include "PngFile.h"
-#include "RenderOptions.h"
-#include "RenderReport.h"
-#include "WorldOps.h"
+#include "host/HostError.h"
+#include "host/PngFile.h"
+#include "host/WorldOps.h"
+#include "host/cli/CliSupport.h"
+#include "host/cli/Commands.h"
+#include "host/cli/ExitCodes.h"
+#include "host/cli/FileChecks.h"
+#include "host/cli/Interrupt.h"
+#include "host/cli/RenderOptions.h"
+#include "host/cli/RenderReport.h"
 
 namespace fxcli {
 namespace {

@@ -1,4 +1,4 @@
-#include "RenderOptions.h"
+#include "host/cli/RenderOptions.h"
 
 #include <algorithm>
 #include <cctype>

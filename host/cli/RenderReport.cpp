@@ -1,4 +1,4 @@
-#include "RenderReport.h"
+#include "host/cli/RenderReport.h"
 
 #include <fmt/format.h>
 #include <unistd.h>
@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "ProcessInfo.h"
-#include "StandardOutput.h"
+#include "host/ProcessInfo.h"
+#include "host/cli/StandardOutput.h"
 
 namespace fxcli {
 

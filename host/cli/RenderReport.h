@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "RenderRun.h"
-#include "World.h"
+#include "host/RenderRun.h"
+#include "host/World.h"
 
 namespace fxcli {
 

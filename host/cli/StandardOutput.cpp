@@ -1,4 +1,4 @@
-#include "StandardOutput.h"
+#include "host/cli/StandardOutput.h"
 
 #include <atomic>
 #include <cerrno>

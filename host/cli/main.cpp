@@ -12,9 +12,9 @@
 #include <new>
 #include <string>
 
-#include "Commands.h"
-#include "ExitCodes.h"
-#include "StandardOutput.h"
+#include "host/cli/Commands.h"
+#include "host/cli/ExitCodes.h"
+#include "host/cli/StandardOutput.h"
 
 namespace {
 

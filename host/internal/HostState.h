@@ -2,9 +2,6 @@
 // suites and commands. Not part of the public interface.
 #pragma once
 
-#include <FX_Interface.h>
-#include <ThreadSafety.h>
-
 #include <map>
 #include <memory>
 #include <set>
@@ -13,15 +10,17 @@
 #include <utility>
 #include <vector>
 
-#include "CallLog.h"
-#include "CallNames.h"
-#include "CommandResult.h"
-#include "FaultPlan.h"
-#include "Host.h"
-#include "HostOptions.h"
-#include "HostParam.h"
-#include "Module.h"
-#include "World.h"
+#include "host/CallLog.h"
+#include "host/CallNames.h"
+#include "host/CommandResult.h"
+#include "host/FaultPlan.h"
+#include "host/Host.h"
+#include "host/HostOptions.h"
+#include "host/HostParam.h"
+#include "host/Module.h"
+#include "host/World.h"
+#include "sdk/FX_Interface.h"
+#include "sdk/ThreadSafety.h"
 
 // The effect instance the host hands out as effect_ref.
 struct FX_ProgData {

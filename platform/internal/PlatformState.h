@@ -16,9 +16,9 @@
 #include <tuple>
 #include <vector>
 
-#include "ThreadExitKey.h"
-#include "ThreadSafety.h"
-#include "Win32Platform.h"
+#include "platform/ThreadExitKey.h"
+#include "platform/Win32Platform.h"
+#include "sdk/ThreadSafety.h"
 
 struct PlatformWindow {
   std::string classKey;     // key of its class in State::classes

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "AboutText.h"
+#include "effect/AboutText.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "BusyLoop.h"
+#include "effect/BusyLoop.h"
 
 namespace {
 

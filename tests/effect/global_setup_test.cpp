@@ -7,14 +7,14 @@
 #include <thread>
 #include <vector>
 
-#include "EffectLifetime.h"
-#include "GL_base.h"
-#include "GL_context.h"
-#include "GL_registry.h"
-#include "Handlers.h"
-#include "HeadlessGlContext.h"
-#include "ModuleFolder.h"
-#include "PlatformTestHooks.h"
+#include "effect/EffectLifetime.h"
+#include "effect/Handlers.h"
+#include "effect/ModuleFolder.h"
+#include "gl/GL_base.h"
+#include "gl/GL_context.h"
+#include "gl/GL_registry.h"
+#include "platform/PlatformTestHooks.h"
+#include "tests/support/headless_gl/HeadlessGlContext.h"
 
 using namespace FXGL;
 

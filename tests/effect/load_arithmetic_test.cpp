@@ -5,7 +5,7 @@
 #include <limits>
 #include <ostream>
 
-#include "LoadArithmetic.h"
+#include "effect/LoadArithmetic.h"
 
 namespace {
 

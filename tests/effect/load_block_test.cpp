@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "LoadArithmetic.h"
-#include "LoadBlock.h"
-#include "MachineMemory.h"
-#include "MemoryGrant.h"
+#include "effect/LoadArithmetic.h"
+#include "effect/LoadBlock.h"
+#include "effect/MachineMemory.h"
+#include "effect/MemoryGrant.h"
 
 // Let the sanitizers' allocators refuse an impossible size by returning
 // null, as the ordinary allocator does, instead of ending the process.

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ModuleFolder.h"
+#include "effect/ModuleFolder.h"
 
 namespace {
 

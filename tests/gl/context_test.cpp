@@ -16,11 +16,11 @@
 #include <thread>
 #include <vector>
 
-#include "BindingStates.h"
-#include "GL_base.h"
-#include "GL_context.h"
-#include "GL_programs.h"
-#include "PlatformTestHooks.h"
+#include "gl/BindingStates.h"
+#include "gl/GL_base.h"
+#include "gl/GL_context.h"
+#include "gl/GL_programs.h"
+#include "platform/PlatformTestHooks.h"
 
 using namespace FXGL;
 

@@ -1,6 +1,6 @@
 // Faults, the records' teardown in order, ActivateContext and the
 // current-context guard, on real contexts.
-#include "GL_base.h"
+#include "gl/GL_base.h"
 
 #include <glbinding/Binding.h>
 #include <glbinding/gl/gl.h>
@@ -9,10 +9,10 @@
 #include <climits>
 #include <memory>
 
-#include "GL_context.h"
-#include "GlCallRecorder.h"
-#include "PendingWindows.h"
-#include "PlatformTestHooks.h"
+#include "gl/GL_context.h"
+#include "gl/PendingWindows.h"
+#include "platform/PlatformTestHooks.h"
+#include "tests/support/gl_calls/GlCallRecorder.h"
 
 using namespace FXGL;
 

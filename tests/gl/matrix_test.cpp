@@ -6,7 +6,7 @@
 #include <limits>
 #include <ostream>
 
-#include "FloatMatrix.h"
+#include "gl/FloatMatrix.h"
 
 namespace {
 

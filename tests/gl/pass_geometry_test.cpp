@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "GL_base.h"
-#include "GL_targets.h"
-#include "GlTestContext.h"
-#include "HostCommand.h"
-#include "InputUpload.h"
-#include "Passes.h"
-#include "SuiteHandler.h"
-#include "World.h"
+#include "gl/GL_base.h"
+#include "gl/GL_targets.h"
+#include "gl/InputUpload.h"
+#include "gl/Passes.h"
+#include "host/World.h"
+#include "sdk/SuiteHandler.h"
+#include "tests/gl/support/GlTestContext.h"
+#include "tests/gl/support/HostCommand.h"
 
 using namespace gl;
 using fxhost::Depth;

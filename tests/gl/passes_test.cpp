@@ -1,4 +1,4 @@
-#include "Passes.h"
+#include "gl/Passes.h"
 
 #include <glbinding/gl/gl.h>
 #include <gtest/gtest.h>
@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "FloatMatrix.h"
-#include "GL_base.h"
-#include "GL_targets.h"
-#include "GlCallRecorder.h"
-#include "GlTestContext.h"
+#include "gl/FloatMatrix.h"
+#include "gl/GL_base.h"
+#include "gl/GL_targets.h"
+#include "tests/gl/support/GlTestContext.h"
+#include "tests/support/gl_calls/GlCallRecorder.h"
 
 using namespace gl;
 

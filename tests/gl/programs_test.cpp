@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "GL_base.h"
-#include "GL_programs.h"
-#include "GlCallRecorder.h"
-#include "GlFunctionOverride.h"
-#include "GlTestContext.h"
-#include "ShaderSources.h"
+#include "gl/GL_base.h"
+#include "gl/GL_programs.h"
+#include "gl/ShaderSources.h"
+#include "tests/gl/support/GlTestContext.h"
+#include "tests/support/gl_calls/GlCallRecorder.h"
+#include "tests/support/gl_calls/GlFunctionOverride.h"
 
 using namespace gl;
 

@@ -9,10 +9,10 @@
 #include <new>
 #include <thread>
 
-#include "GL_base.h"
-#include "GL_context.h"
-#include "GL_registry.h"
-#include "PlatformTestHooks.h"
+#include "gl/GL_base.h"
+#include "gl/GL_context.h"
+#include "gl/GL_registry.h"
+#include "platform/PlatformTestHooks.h"
 
 using namespace FXGL;
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "CallNames.h"
-#include "GL_base.h"
-#include "GL_targets.h"
-#include "GlCallRecorder.h"
-#include "GlFunctionOverride.h"
-#include "GlTestContext.h"
-#include "HostCommand.h"
+#include "gl/GL_base.h"
+#include "gl/GL_targets.h"
+#include "host/CallNames.h"
+#include "tests/gl/support/GlTestContext.h"
+#include "tests/gl/support/HostCommand.h"
+#include "tests/support/gl_calls/GlCallRecorder.h"
+#include "tests/support/gl_calls/GlFunctionOverride.h"
 
 using namespace gl;
 

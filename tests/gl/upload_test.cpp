@@ -10,14 +10,14 @@
 #include <utility>
 #include <vector>
 
-#include "CallNames.h"
-#include "GlCallRecorder.h"
-#include "GlTestContext.h"
-#include "HostCommand.h"
-#include "InputUpload.h"
-#include "SuiteHandler.h"
-#include "World.h"
-#include "WorldOps.h"
+#include "gl/InputUpload.h"
+#include "host/CallNames.h"
+#include "host/World.h"
+#include "host/WorldOps.h"
+#include "sdk/SuiteHandler.h"
+#include "tests/gl/support/GlTestContext.h"
+#include "tests/gl/support/HostCommand.h"
+#include "tests/support/gl_calls/GlCallRecorder.h"
 
 using namespace gl;
 using fxhost::Depth;

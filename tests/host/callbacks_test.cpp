@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "CallNames.h"
-#include "Host.h"
-#include "HostError.h"
-#include "ScriptedModule.h"
-#include "WorldOps.h"
+#include "host/CallNames.h"
+#include "host/Host.h"
+#include "host/HostError.h"
+#include "host/WorldOps.h"
+#include "tests/support/host_fixtures/ScriptedModule.h"
 
 using fxhost::Host;
 using testing::ElementsAre;

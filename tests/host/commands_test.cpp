@@ -14,12 +14,12 @@
 #include <stdexcept>
 #include <thread>
 
-#include "CallNames.h"
-#include "Host.h"
-#include "HostError.h"
-#include "RenderRun.h"
-#include "ScriptedModule.h"
-#include "WorldOps.h"
+#include "host/CallNames.h"
+#include "host/Host.h"
+#include "host/HostError.h"
+#include "host/RenderRun.h"
+#include "host/WorldOps.h"
+#include "tests/support/host_fixtures/ScriptedModule.h"
 
 using fxhost::Host;
 using testing::ElementsAre;

@@ -3,11 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "CallNames.h"
-#include "FaultPlan.h"
-#include "Host.h"
-#include "ScriptedModule.h"
-#include "WorldOps.h"
+#include "host/CallNames.h"
+#include "host/FaultPlan.h"
+#include "host/Host.h"
+#include "host/WorldOps.h"
+#include "tests/support/host_fixtures/ScriptedModule.h"
 
 using fxhost::FaultAction;
 using fxhost::FaultPlan;

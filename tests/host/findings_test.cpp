@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "Host.h"
-#include "WorldOps.h"
+#include "host/Host.h"
+#include "host/WorldOps.h"
 
 using fxhost::Host;
 using testing::ElementsAre;

@@ -26,9 +26,9 @@
 #include <thread>
 #include <vector>
 
-#include "PngFile.h"
-#include "World.h"
-#include "WorldOps.h"
+#include "host/PngFile.h"
+#include "host/World.h"
+#include "host/WorldOps.h"
 
 using testing::HasSubstr;
 namespace fs = std::filesystem;

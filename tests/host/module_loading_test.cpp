@@ -1,6 +1,5 @@
 // Loading a module file: the resource read from the file before loading,
 // and every failure a clear error instead of a crash.
-#include <FX_Registration.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,9 +7,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Host.h"
-#include "HostError.h"
-#include "ModuleFile.h"
+#include "host/Host.h"
+#include "host/HostError.h"
+#include "host/ModuleFile.h"
+#include "sdk/FX_Registration.h"
 
 using fxhost::HostError;
 using fxhost::Module;

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "PngFile.h"
-#include "World.h"
+#include "host/PngFile.h"
+#include "host/World.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The registration parser: the module's real bytes, and damaged copies each
 // refused with a message saying what is wrong.
-#include "Registration.h"
+#include "host/Registration.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <functional>
 
-#include "ModuleFile.h"
+#include "host/ModuleFile.h"
 
 using fxhost::parse_registration;
 using testing::HasSubstr;

@@ -1,7 +1,7 @@
 // The render command's value parsing.
 #include <gtest/gtest.h>
 
-#include "RenderOptions.h"
+#include "host/cli/RenderOptions.h"
 
 TEST(RenderOptions, Sizes) {
   EXPECT_EQ(fxcli::parse_size("1280x720"), (std::pair{1280, 720}));

@@ -6,10 +6,10 @@
 
 #include <cstring>
 
-#include "CallNames.h"
-#include "Host.h"
-#include "ScriptedModule.h"
-#include "WorldOps.h"
+#include "host/CallNames.h"
+#include "host/Host.h"
+#include "host/WorldOps.h"
+#include "tests/support/host_fixtures/ScriptedModule.h"
 
 using fxhost::Host;
 using testing::ElementsAre;

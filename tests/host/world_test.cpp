@@ -1,7 +1,7 @@
 // Worlds at each depth: padded rows, fill, copy between different row
 // bytes, comparison of pixels only, PNG round trips and the bits a PNG
 // file keeps at each depth.
-#include "World.h"
+#include "host/World.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "HostError.h"
-#include "PngFile.h"
-#include "WorldOps.h"
+#include "host/HostError.h"
+#include "host/PngFile.h"
+#include "host/WorldOps.h"
 
 using fxhost::Depth;
 using fxhost::World;

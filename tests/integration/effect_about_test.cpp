@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "effect_host_fixture.h"
+#include "tests/integration/effect_host_fixture.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <ostream>
 #include <string>
 
-#include "ModuleProbe.h"
-#include "WorldOps.h"
-#include "effect_host_fixture.h"
+#include "host/WorldOps.h"
+#include "tests/integration/effect_host_fixture.h"
+#include "tests/support/host_fixtures/ModuleProbe.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "WorldOps.h"
-#include "effect_host_fixture.h"
+#include "host/WorldOps.h"
+#include "tests/integration/effect_host_fixture.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "CallNames.h"
-#include "Host.h"
-#include "ModuleProbe.h"
-#include "WorldOps.h"
+#include "host/CallNames.h"
+#include "host/Host.h"
+#include "host/WorldOps.h"
+#include "tests/support/host_fixtures/ModuleProbe.h"
 
 class EffectHostTest : public ::testing::Test {
  protected:

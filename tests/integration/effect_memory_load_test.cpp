@@ -8,14 +8,16 @@
 #include <malloc.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <ostream>
+#include <string>
 
-#include "ModuleProbe.h"
-#include "ProcessStats.h"
-#include "WorldOps.h"
-#include "effect_host_fixture.h"
+#include "host/WorldOps.h"
+#include "tests/integration/effect_host_fixture.h"
+#include "tests/support/host_fixtures/ModuleProbe.h"
+#include "tests/support/process/ProcessStats.h"
 
 namespace {
 
@@ -108,13 +110,31 @@ TEST_F(LeakButtonTest, BelowOneGiBNothingIsAllocated) {
   EXPECT_EQ(host().log().count(call::kAcquireSuite), 0u);
 }
 
-TEST_F(LeakButtonTest, BlockLargerThanTheMachineCanGiveIsRefused) {
+// A block past what the machine can give is refused, by the render and by
+// the button alike, with nothing written and a message for the user that
+// names what was asked and what the machine could give.
+TEST_F(MemoryLoadTest, BlockLargerThanTheMachineCanGiveIsRefusedWithWhatItCanGive) {
   host().set_param("Memory Usage (GB)", 1000);
-  const SnoozleTestProbe before = Counters();
-  const std::int64_t residentBefore = ResidentBytes();
-  EXPECT_EQ(host().click("Memory Leak").err, FX_Err_OUT_OF_MEMORY);
-  EXPECT_EQ(Counters().leakBlocks, before.leakBlocks);
-  EXPECT_LT(ResidentBytes() - residentBefore, 64 << 20);
+  for (const bool click : {false, true}) {
+    SCOPED_TRACE(click ? "Memory Leak" : "render");
+    const SnoozleTestProbe before = Counters();
+    const std::int64_t residentBefore = ResidentBytes();
+    const fxhost::CommandResult result =
+        click ? host().click("Memory Leak") : RenderSmallFrame().failed_or_last();
+    EXPECT_EQ(result.err, FX_Err_OUT_OF_MEMORY);
+    EXPECT_EQ(Counters().leakBlocks, before.leakBlocks);
+    EXPECT_EQ(Counters().renderBlocks, before.renderBlocks);
+    EXPECT_LT(ResidentBytes() - residentBefore, 64 << 20);
+    EXPECT_TRUE(result.error_flag());
+    const std::string asked = "Memory Usage (GB) asks for 1000.0 GiB, more than this machine";
+    EXPECT_EQ(result.return_msg.rfind(asked, 0), 0u) << result.return_msg;
+    double canGive = -1;
+    const auto now = result.return_msg.find("now: ");
+    ASSERT_NE(now, std::string::npos) << result.return_msg;
+    ASSERT_EQ(std::sscanf(result.return_msg.c_str() + now, "now: %lf GiB", &canGive), 1);
+    EXPECT_GE(canGive, 0.0);
+    EXPECT_LT(canGive, 1000.0);
+  }
 }
 
 TEST_F(LeakButtonTest, OtherParametersAllocateNothing) {

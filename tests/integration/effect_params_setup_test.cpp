@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "CallNames.h"
-#include "Host.h"
+#include "host/CallNames.h"
+#include "host/Host.h"
 
 namespace {
 

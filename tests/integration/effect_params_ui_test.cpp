@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "effect_host_fixture.h"
+#include "tests/integration/effect_host_fixture.h"
 
 namespace {
 

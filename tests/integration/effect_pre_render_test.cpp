@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "effect_host_fixture.h"
+#include "tests/integration/effect_host_fixture.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "WorldOps.h"
-#include "effect_host_fixture.h"
+#include "host/WorldOps.h"
+#include "tests/integration/effect_host_fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "global_setup_fixture.h"
+#include "tests/integration/global_setup_fixture.h"
 
 namespace {
 

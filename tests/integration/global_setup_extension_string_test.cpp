@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "global_setup_fixture.h"
+#include "tests/integration/global_setup_fixture.h"
 
 namespace {
 

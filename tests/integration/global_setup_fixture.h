@@ -26,10 +26,10 @@
 #include <thread>
 #include <vector>
 
-#include "CallNames.h"
-#include "ElfImports.h"
-#include "Host.h"
-#include "WorldOps.h"
+#include "host/CallNames.h"
+#include "host/Host.h"
+#include "host/WorldOps.h"
+#include "tests/support/elf_imports/ElfImports.h"
 
 namespace global_setup {
 

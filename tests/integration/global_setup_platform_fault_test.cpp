@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <ostream>
 
-#include "global_setup_fixture.h"
+#include "tests/integration/global_setup_fixture.h"
 
 namespace {
 

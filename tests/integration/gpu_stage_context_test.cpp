@@ -9,8 +9,8 @@
 
 #include <cstdlib>
 
-#include "OwnProcess.h"
-#include "gpu_stage_fixture.h"
+#include "tests/integration/gpu_stage_fixture.h"
+#include "tests/support/own_process/OwnProcess.h"
 
 namespace {
 

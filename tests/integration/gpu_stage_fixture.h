@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "CallNames.h"
-#include "GlCallRecorder.h"
-#include "Host.h"
-#include "WorldOps.h"
+#include "host/CallNames.h"
+#include "host/Host.h"
+#include "host/WorldOps.h"
+#include "tests/support/gl_calls/GlCallRecorder.h"
 
 namespace gpu_stage {
 

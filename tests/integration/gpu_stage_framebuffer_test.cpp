@@ -13,8 +13,8 @@
 #include <ostream>
 #include <string>
 
-#include "GlFunctionOverride.h"
-#include "gpu_stage_fixture.h"
+#include "tests/integration/gpu_stage_fixture.h"
+#include "tests/support/gl_calls/GlFunctionOverride.h"
 
 namespace {
 

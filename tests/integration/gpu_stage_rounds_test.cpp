@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "gpu_stage_fixture.h"
+#include "tests/integration/gpu_stage_fixture.h"
 
 namespace {
 

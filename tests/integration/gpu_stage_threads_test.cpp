@@ -10,8 +10,8 @@
 #include <set>
 #include <vector>
 
-#include "RenderRun.h"
-#include "gpu_stage_fixture.h"
+#include "host/RenderRun.h"
+#include "tests/integration/gpu_stage_fixture.h"
 
 namespace {
 

@@ -23,10 +23,10 @@
 #include <thread>
 #include <vector>
 
-#include "HeadlessGlContext.h"
-#include "Host.h"
-#include "OwnProcess.h"
-#include "WorldOps.h"
+#include "host/Host.h"
+#include "host/WorldOps.h"
+#include "tests/support/headless_gl/HeadlessGlContext.h"
+#include "tests/support/own_process/OwnProcess.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "global_setup_fixture.h"
+#include "tests/integration/global_setup_fixture.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "Host.h"
-#include "ModuleFile.h"
-#include "ModuleProbe.h"
-#include "WorldOps.h"
+#include "host/Host.h"
+#include "host/ModuleFile.h"
+#include "host/WorldOps.h"
+#include "tests/support/host_fixtures/ModuleProbe.h"
 
 namespace {
 

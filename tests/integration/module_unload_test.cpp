@@ -17,11 +17,11 @@
 #include <string>
 #include <thread>
 
-#include "Host.h"
-#include "ModuleProbe.h"
-#include "ProcessStats.h"
-#include "WorldOps.h"
-#include "global_setup_fixture.h"
+#include "host/Host.h"
+#include "host/WorldOps.h"
+#include "tests/integration/global_setup_fixture.h"
+#include "tests/support/host_fixtures/ModuleProbe.h"
+#include "tests/support/process/ProcessStats.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <memory>
 #include <thread>
 
-#include "Host.h"
-#include "ModuleProbe.h"
-#include "ProcessStats.h"
-#include "WorldOps.h"
+#include "host/Host.h"
+#include "host/WorldOps.h"
+#include "tests/support/host_fixtures/ModuleProbe.h"
+#include "tests/support/process/ProcessStats.h"
 
 namespace {
 

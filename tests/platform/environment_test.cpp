@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "OwnProcess.h"
-#include "PlatformTestSupport.h"
+#include "tests/platform/support/PlatformTestSupport.h"
+#include "tests/support/own_process/OwnProcess.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "PlatformTestSupport.h"
+#include "tests/platform/support/PlatformTestSupport.h"
 
 using namespace platform_test;
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "Win32Platform.h"
+#include "platform/Win32Platform.h"
 
 namespace {
 

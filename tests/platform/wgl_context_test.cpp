@@ -5,7 +5,7 @@
 #include <cstring>
 #include <thread>
 
-#include "PlatformTestSupport.h"
+#include "tests/platform/support/PlatformTestSupport.h"
 
 using namespace platform_test;
 

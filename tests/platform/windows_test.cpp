@@ -4,7 +4,7 @@
 #include <future>
 #include <thread>
 
-#include "PlatformTestSupport.h"
+#include "tests/platform/support/PlatformTestSupport.h"
 
 using namespace platform_test;
 

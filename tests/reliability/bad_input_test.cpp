@@ -25,12 +25,12 @@
 #include <string>
 #include <vector>
 
-#include "CallNames.h"
-#include "Host.h"
-#include "LoadArithmetic.h"
-#include "ParamIndices.h"
-#include "ProxyModule.h"
-#include "WorldOps.h"
+#include "effect/LoadArithmetic.h"
+#include "effect/ParamIndices.h"
+#include "host/CallNames.h"
+#include "host/Host.h"
+#include "host/WorldOps.h"
+#include "tests/support/host_fixtures/ProxyModule.h"
 
 namespace {
 

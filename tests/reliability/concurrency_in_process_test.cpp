@@ -16,11 +16,11 @@
 #include <thread>
 #include <vector>
 
-#include "BindingStates.h"
-#include "ConcurrencyCases.h"
-#include "GL_base.h"
-#include "GlObjectCounter.h"
-#include "ModuleFileCopy.h"
+#include "gl/BindingStates.h"
+#include "gl/GL_base.h"
+#include "tests/reliability/support/ConcurrencyCases.h"
+#include "tests/reliability/support/ModuleFileCopy.h"
+#include "tests/support/gl_calls/GlObjectCounter.h"
 
 extern "C" FX_Err EntryPointFunc(FX_Cmd cmd, FX_InData* in_data, FX_OutData* out_data,
                                  FX_ParamDef* params[], FX_EffectWorld* output, void* extra);

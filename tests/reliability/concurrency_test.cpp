@@ -1,6 +1,6 @@
 // The concurrency cases against the module file, loaded as the host loads
 // it; see ConcurrencyCases.h.
-#include "ConcurrencyCases.h"
+#include "tests/reliability/support/ConcurrencyCases.h"
 
 namespace {
 

@@ -22,12 +22,12 @@
 #include <string>
 #include <vector>
 
-#include "CallNames.h"
-#include "GlObjectCounter.h"
-#include "Host.h"
-#include "HostChecks.h"
-#include "SuiteHandler.h"
-#include "WorldOps.h"
+#include "host/CallNames.h"
+#include "host/Host.h"
+#include "host/WorldOps.h"
+#include "sdk/SuiteHandler.h"
+#include "tests/support/gl_calls/GlObjectCounter.h"
+#include "tests/support/host_fixtures/HostChecks.h"
 
 namespace {
 

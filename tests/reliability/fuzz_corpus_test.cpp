@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "CommandInput.h"
-#include "RegistrationInput.h"
+#include "fuzz/CommandInput.h"
+#include "fuzz/RegistrationInput.h"
 
 namespace {
 

@@ -26,10 +26,10 @@
 #include <string>
 #include <vector>
 
-#include "Host.h"
-#include "ModuleProbe.h"
-#include "ProxyModule.h"
-#include "WorldOps.h"
+#include "host/Host.h"
+#include "host/WorldOps.h"
+#include "tests/support/host_fixtures/ModuleProbe.h"
+#include "tests/support/host_fixtures/ProxyModule.h"
 
 namespace {
 

@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "BindingStates.h"
-#include "Host.h"
-#include "ModuleFileCopy.h"
-#include "OwnProcess.h"
-#include "WorldOps.h"
+#include "gl/BindingStates.h"
+#include "host/Host.h"
+#include "host/WorldOps.h"
+#include "tests/reliability/support/ModuleFileCopy.h"
+#include "tests/support/own_process/OwnProcess.h"
 
 namespace {
 

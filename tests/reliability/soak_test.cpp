@@ -25,13 +25,13 @@
 #include <new>
 #include <vector>
 
-#include "GlObjectCounter.h"
-#include "Host.h"
-#include "HostChecks.h"
-#include "ParamIndices.h"
-#include "ProcessStats.h"
-#include "ProxyModule.h"
-#include "WorldOps.h"
+#include "effect/ParamIndices.h"
+#include "host/Host.h"
+#include "host/WorldOps.h"
+#include "tests/support/gl_calls/GlObjectCounter.h"
+#include "tests/support/host_fixtures/HostChecks.h"
+#include "tests/support/host_fixtures/ProxyModule.h"
+#include "tests/support/process/ProcessStats.h"
 
 // ---- the C++ heap, counted ---------------------------------------------------
 

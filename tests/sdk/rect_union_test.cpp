@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "RectUtils.h"
+#include "sdk/RectUtils.h"
 
 // Global, beside FX_LRect, so that the test macros find them.
 inline bool operator==(const FX_LRect& a, const FX_LRect& b) {

@@ -5,8 +5,8 @@
 #include <ostream>
 #include <string>
 
-#include "FakeBasicSuite.h"
-#include "SuiteHandler.h"
+#include "sdk/SuiteHandler.h"
+#include "tests/sdk/support/FakeBasicSuite.h"
 
 namespace {
 

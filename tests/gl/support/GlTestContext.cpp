@@ -1,10 +1,10 @@
-#include "GlTestContext.h"
+#include "tests/gl/support/GlTestContext.h"
 
 #include <glbinding/gl/gl.h>
 
-#include "FloatTexture.h"
-#include "GL_context.h"
-#include "GL_targets.h"
+#include "gl/GL_context.h"
+#include "gl/GL_targets.h"
+#include "tests/support/headless_gl/FloatTexture.h"
 
 using namespace gl;
 

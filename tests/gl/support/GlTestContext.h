@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "FloatTexture.h"
-#include "GL_base.h"
+#include "gl/GL_base.h"
+#include "tests/support/headless_gl/FloatTexture.h"
 
 class GlContextTest : public ::testing::Test {
  protected:

@@ -1,6 +1,6 @@
-#include "HostCommand.h"
+#include "tests/gl/support/HostCommand.h"
 
-#include "ScriptedModule.h"
+#include "tests/support/host_fixtures/ScriptedModule.h"
 
 namespace {
 

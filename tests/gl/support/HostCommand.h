@@ -4,12 +4,11 @@
 // answers any module, with its fault plan and its call log.
 #pragma once
 
-#include <FX_Interface.h>
-
 #include <functional>
 #include <memory>
 
-#include "Host.h"
+#include "host/Host.h"
+#include "sdk/FX_Interface.h"
 
 class HostCommand {
  public:

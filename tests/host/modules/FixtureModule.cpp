@@ -1,11 +1,10 @@
 // A small module for the host's tests: it carries the registration
 // resource and answers set-up, parameter set-up and smart render by
 // copying its input, or with the fault its "Gain" value picks.
-#include <FX_Interface.h>
-
 #include <cstring>
 
-#include "PreRenderWholeInput.h"
+#include "sdk/FX_Interface.h"
+#include "tests/host/modules/PreRenderWholeInput.h"
 
 namespace {
 

@@ -3,7 +3,8 @@
 // context was current when it began; the test reads both through the two
 // functions exported besides the entry point.
 #include <EGL/egl.h>
-#include <FX_Interface.h>
+
+#include "sdk/FX_Interface.h"
 
 namespace {
 

@@ -1,9 +1,8 @@
 // A module that breaks one rule the host checks: its smart render copies
 // the input to the output and then writes the last byte of the output's
 // first row padding.
-#include <FX_Interface.h>
-
-#include "PreRenderWholeInput.h"
+#include "sdk/FX_Interface.h"
+#include "tests/host/modules/PreRenderWholeInput.h"
 
 namespace {
 

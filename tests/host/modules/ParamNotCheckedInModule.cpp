@@ -1,8 +1,8 @@
 // A module that breaks one rule the host checks: its UI update checks its
 // one parameter out and never checks it in.
-#include <FX_Interface.h>
-
 #include <cstring>
+
+#include "sdk/FX_Interface.h"
 
 namespace {
 

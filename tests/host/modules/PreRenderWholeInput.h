@@ -2,7 +2,7 @@
 // input at the asked time and gives its rectangles as the output's.
 #pragma once
 
-#include <FX_Interface.h>
+#include "sdk/FX_Interface.h"
 
 inline FX_Err PreRenderWholeInput(FX_InData* in_data, FX_PreRenderExtra* pre) {
   FX_CheckoutResult result;

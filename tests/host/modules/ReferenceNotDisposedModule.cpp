@@ -1,7 +1,7 @@
 // A module that breaks one rule the host checks: its UI update asks for a
 // new effect reference and never disposes it (the suite it came through is
 // released).
-#include <FX_Interface.h>
+#include "sdk/FX_Interface.h"
 
 extern "C" __attribute__((visibility("default"))) FX_Err EntryPointFunc(FX_Cmd cmd,
                                                                         FX_InData* in_data,

@@ -1,6 +1,6 @@
 // A module that breaks one rule the host checks: its About acquires the
 // ANSI suite and never releases it.
-#include <FX_Interface.h>
+#include "sdk/FX_Interface.h"
 
 extern "C" __attribute__((visibility("default"))) FX_Err EntryPointFunc(FX_Cmd cmd,
                                                                         FX_InData* in_data,

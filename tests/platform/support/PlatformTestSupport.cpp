@@ -1,4 +1,4 @@
-#include "PlatformTestSupport.h"
+#include "tests/platform/support/PlatformTestSupport.h"
 
 #include <atomic>
 

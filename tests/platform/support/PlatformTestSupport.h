@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "PlatformTestHooks.h"
-#include "Win32Platform.h"
+#include "platform/PlatformTestHooks.h"
+#include "platform/Win32Platform.h"
 
 namespace platform_test {
 

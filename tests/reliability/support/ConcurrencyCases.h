@@ -26,13 +26,13 @@
 #include <string>
 #include <vector>
 
-#include "GL_base.h"
-#include "GlObjectCounter.h"
-#include "Host.h"
-#include "PlatformTestHooks.h"
-#include "ProxyModule.h"
-#include "RenderRun.h"
-#include "WorldOps.h"
+#include "gl/GL_base.h"
+#include "host/Host.h"
+#include "host/RenderRun.h"
+#include "host/WorldOps.h"
+#include "platform/PlatformTestHooks.h"
+#include "tests/support/gl_calls/GlObjectCounter.h"
+#include "tests/support/host_fixtures/ProxyModule.h"
 
 namespace {
 

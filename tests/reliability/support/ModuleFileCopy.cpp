@@ -1,4 +1,4 @@
-#include "ModuleFileCopy.h"
+#include "tests/reliability/support/ModuleFileCopy.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "FakeBasicSuite.h"
+#include "tests/sdk/support/FakeBasicSuite.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "FX_Interface.h"
+#include "sdk/FX_Interface.h"
 
 class FakeBasicSuite {
  public:

@@ -1,4 +1,4 @@
-#include "ElfImports.h"
+#include "tests/support/elf_imports/ElfImports.h"
 
 #include <link.h>
 #include <sys/mman.h>

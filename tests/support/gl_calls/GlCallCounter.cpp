@@ -1,4 +1,4 @@
-#include "GlCallCounter.h"
+#include "tests/support/gl_calls/GlCallCounter.h"
 
 #include <glbinding/AbstractFunction.h>
 

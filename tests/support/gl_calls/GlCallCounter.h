@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "GlCallObserver.h"
+#include "tests/support/gl_calls/GlCallObserver.h"
 
 class GlCallCounter {
  public:

@@ -1,4 +1,4 @@
-#include "GlCallObserver.h"
+#include "tests/support/gl_calls/GlCallObserver.h"
 
 #include <dlfcn.h>
 #include <glbinding/AbstractFunction.h>

@@ -1,4 +1,4 @@
-#include "GlCallRecorder.h"
+#include "tests/support/gl_calls/GlCallRecorder.h"
 
 #include <glbinding/AbstractFunction.h>
 #include <glbinding/AbstractValue.h>
@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "GlValues.h"
+#include "tests/support/gl_calls/GlValues.h"
 
 class GlCallRecorder::Listener : public gl_calls::GlCallListener {
  public:

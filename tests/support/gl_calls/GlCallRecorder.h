@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "GlCallObserver.h"
+#include "tests/support/gl_calls/GlCallObserver.h"
 
 struct GlCall {
   std::thread::id thread;

@@ -1,4 +1,4 @@
-#include "GlFunctionOverride.h"
+#include "tests/support/gl_calls/GlFunctionOverride.h"
 
 namespace {
 

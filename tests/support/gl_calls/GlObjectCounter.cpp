@@ -1,4 +1,4 @@
-#include "GlObjectCounter.h"
+#include "tests/support/gl_calls/GlObjectCounter.h"
 
 #include <EGL/egl.h>
 #include <glbinding/AbstractFunction.h>
@@ -10,7 +10,7 @@
 #include <set>
 #include <tuple>
 
-#include "GlValues.h"
+#include "tests/support/gl_calls/GlValues.h"
 
 namespace {
 

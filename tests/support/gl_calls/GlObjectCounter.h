@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "GlCallObserver.h"
+#include "tests/support/gl_calls/GlCallObserver.h"
 
 class GlObjectCounter {
  public:

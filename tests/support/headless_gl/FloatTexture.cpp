@@ -1,4 +1,4 @@
-#include "FloatTexture.h"
+#include "tests/support/headless_gl/FloatTexture.h"
 
 #include <glbinding/gl/gl.h>
 

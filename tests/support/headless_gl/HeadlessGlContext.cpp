@@ -1,4 +1,4 @@
-#include "HeadlessGlContext.h"
+#include "tests/support/headless_gl/HeadlessGlContext.h"
 
 #include <EGL/eglext.h>
 #include <glbinding/Binding.h>

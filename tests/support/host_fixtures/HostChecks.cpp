@@ -1,4 +1,4 @@
-#include "HostChecks.h"
+#include "tests/support/host_fixtures/HostChecks.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <map>
 
-#include "CallNames.h"
+#include "host/CallNames.h"
 
 namespace checks {
 namespace call = fxhost::call;

@@ -3,16 +3,15 @@
 // test's own injected failures explain.
 #pragma once
 
-#include <FX_Interface.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "CallLog.h"
-#include "Host.h"
+#include "host/CallLog.h"
+#include "host/Host.h"
+#include "sdk/FX_Interface.h"
 
 namespace checks {
 

@@ -1,4 +1,4 @@
-#include "ModuleProbe.h"
+#include "tests/support/host_fixtures/ModuleProbe.h"
 
 #include <dlfcn.h>
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "TestProbe.h"
+#include "effect/TestProbe.h"
 
 class ModuleProbe {
  public:

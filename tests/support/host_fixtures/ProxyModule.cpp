@@ -1,4 +1,4 @@
-#include "ProxyModule.h"
+#include "tests/support/host_fixtures/ProxyModule.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -10,12 +10,11 @@
 // One proxy at a time; its settings are process-wide.
 #pragma once
 
-#include <FX_Interface.h>
-
 #include <map>
 #include <string>
 
-#include "Module.h"
+#include "host/Module.h"
+#include "sdk/FX_Interface.h"
 
 namespace proxy {
 

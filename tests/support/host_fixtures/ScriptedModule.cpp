@@ -1,4 +1,4 @@
-#include "ScriptedModule.h"
+#include "tests/support/host_fixtures/ScriptedModule.h"
 
 namespace {
 

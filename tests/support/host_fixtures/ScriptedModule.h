@@ -2,12 +2,11 @@
 // and the host drives it like any module.
 #pragma once
 
-#include <FX_Interface.h>
-
 #include <functional>
 #include <string>
 
-#include "Module.h"
+#include "host/Module.h"
+#include "sdk/FX_Interface.h"
 
 using ModuleScript =
     std::function<FX_Err(FX_Cmd cmd, FX_InData* in_data, FX_OutData* out_data,

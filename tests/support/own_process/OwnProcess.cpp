@@ -1,4 +1,4 @@
-#include "OwnProcess.h"
+#include "tests/support/own_process/OwnProcess.h"
 
 #include <gtest/gtest-spi.h>
 

@@ -1,4 +1,4 @@
-#include "ProcessStats.h"
+#include "tests/support/process/ProcessStats.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
