@@ -1,5 +1,6 @@
 #include "host/cli/Interrupt.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -35,8 +36,9 @@ extern "C" void on_signal_while_writing(int signal) {
     say("\ninterrupted (Ctrl-C) while writing the output: it is not written\n");
     ::_exit(kExitInterrupted);
   }
-  // The handler was reset as it ran: the signal, sent again, ends the
-  // process as it would have without fxhost's handler once this returns.
+  // The signal, sent again, ends the process as it would have without
+  // fxhost's handler once this returns.
+  ::signal(signal, SIG_DFL);
   ::raise(signal);
 }
 
@@ -61,7 +63,10 @@ WriteInterruptScope::WriteInterruptScope() {
   action.sa_handler = on_signal_while_writing;
   sigemptyset(&action.sa_mask);
   for (const int signal : kSignals) sigaddset(&action.sa_mask, signal);
-  action.sa_flags = SA_RESTART | SA_RESETHAND;
+  // Not reset as it runs: a second signal, delivered to another thread
+  // while the first one's handler has not yet removed the temporary file,
+  // must not end the process before it has.
+  action.sa_flags = SA_RESTART;
   for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &action, &previous_[i]);
 }
 

@@ -81,17 +81,16 @@ std::vector<Row> ReadTable() {
 }
 
 // The text of a test program's source and of the headers of its folder it
-// includes, where suites shared by several programs are written.
+// includes (named from the source root), where suites shared by several
+// programs are written.
 std::string ProgramText(const std::filesystem::path& folder, const std::string& program) {
   std::string text = ReadFile(folder / (program + ".cpp"));
-  const std::regex include(R"re(#include "([A-Za-z0-9_]+\.h)")re");
+  const std::string own = std::filesystem::relative(folder, kSourceDir).generic_string() + "/";
+  const std::regex include(R"re(#include "([A-Za-z0-9_/]+\.h)")re");
   std::string headers;
   for (std::sregex_iterator it(text.begin(), text.end(), include), end; it != end; ++it) {
-    for (const auto& place : {folder, folder / "support"}) {
-      if (std::filesystem::exists(place / (*it)[1].str())) {
-        headers += ReadFile(place / (*it)[1].str());
-      }
-    }
+    const std::string header = (*it)[1].str();
+    if (header.rfind(own, 0) == 0) headers += ReadFile(kSourceDir / header);
   }
   return text + headers;
 }
