@@ -24,7 +24,7 @@
 //  - every command, its thread's end and the unload give the calling
 //    thread back glbinding's state for it (SaveBindingThreadState).
 // Code outside the module that registers more contexts than that grows
-// the states in its own time; see the README.
+// the states in its own time; see docs/OPENGL.md.
 #pragma once
 
 #include <glbinding/ContextHandle.h>

@@ -198,7 +198,7 @@ TEST(HostGlState, FewForeignRegistrationsAfterAFrameFitInTheStates) {
     auto module = LoadAndSetUp();
     ASSERT_TRUE(RenderOneFrame(*module));
     const int capacity = BindingView::Capacity();
-    constexpr int kForeign = 8;  // the README's room for others
+    constexpr int kForeign = 8;  // the room for others, docs/OPENGL.md
     const std::vector<char> objects(kForeign);
     for (const char& object : objects) {
       glbinding::Binding::initialize(ForeignHandle(&object), false, false);
