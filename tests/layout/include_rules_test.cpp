@@ -1,9 +1,9 @@
 // The project's include rules, read from the source tree itself:
 //  - every project include names its file from the source root;
 //  - each folder reaches only the folders below it in the layering
-//    (sdk/ nothing, platform/ sdk, gl/ sdk and platform, effect/ sdk,
-//    platform, gl and the module's flags in resources/, resources/ sdk,
-//    host/ sdk);
+//    (sdk/ nothing, platform/ the lock annotations of sdk/, gl/ sdk and
+//    platform, effect/ sdk, platform, gl and the module's flags of
+//    resources/, resources/ sdk, host/ sdk);
 //  - a header in an internal/ folder is included only by its own folder;
 //  - tests outside tests/effect/ and the fuzzers reach the effect only
 //    through its test headers;
@@ -112,16 +112,17 @@ TEST_F(IncludeRules, EveryIncludeNamesItsFileFromTheRoot) {
 TEST_F(IncludeRules, EachFolderReachesOnlyTheLayersBelowIt) {
   const std::map<std::string, std::set<std::string>> reaches = {
       {"sdk", {"sdk"}},
-      {"platform", {"platform", "sdk"}},
+      {"platform", {"platform", "sdk/ThreadSafety.h"}},
       {"gl", {"gl", "sdk", "platform"}},
-      {"effect", {"effect", "gl", "sdk", "platform", "resources"}},
+      {"effect", {"effect", "gl", "sdk", "platform", "resources/ModuleFlags.h"}},
       {"resources", {"resources", "sdk"}},
       {"host", {"host", "sdk"}},
   };
   for (const Include& include : *includes_) {
     const auto rule = reaches.find(TopFolder(include.from));
     if (rule == reaches.end()) continue;  // tests, benchmarks, fuzzers
-    EXPECT_TRUE(rule->second.count(TopFolder(include.target)))
+    // A rule names a whole folder or one file of it.
+    EXPECT_TRUE(rule->second.count(TopFolder(include.target)) || rule->second.count(include.target))
         << Where(include) << " reaches a folder its layer may not";
   }
 }
