@@ -16,9 +16,9 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -63,15 +63,27 @@ std::vector<std::string> ProjectFiles() {
   return files;
 }
 
+// The file a line includes in quotes (#include "..."), or "" for none.
+std::string QuotedInclude(const std::string& line) {
+  std::size_t at = line.find_first_not_of(" \t");
+  if (at == std::string::npos || line[at] != '#') return "";
+  at = line.find_first_not_of(" \t", at + 1);
+  if (at == std::string::npos || line.compare(at, 7, "include") != 0) return "";
+  at = line.find_first_not_of(" \t", at + 7);
+  if (at == std::string::npos || line[at] != '"') return "";
+  const std::size_t end = line.find('"', at + 1);
+  return end == std::string::npos ? "" : line.substr(at + 1, end - at - 1);
+}
+
 std::vector<Include> ProjectIncludes(const std::vector<std::string>& files) {
-  static const std::regex quoted(R"re(^\s*#\s*include\s+"([^"]+)")re");
   std::vector<Include> includes;
   for (const std::string& file : files) {
     std::ifstream in(kRoot / file);
     std::string text;
     for (int line = 1; std::getline(in, text); ++line) {
-      std::smatch match;
-      if (std::regex_search(text, match, quoted)) includes.push_back({file, line, match[1]});
+      if (std::string target = QuotedInclude(text); !target.empty()) {
+        includes.push_back({file, line, std::move(target)});
+      }
     }
   }
   return includes;
