@@ -18,7 +18,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "gl/GL_base.h"
+#include "gl/GL_fault.h"
 #include "gl/internal/GlProcessState.h"
 
 namespace FXGL {
@@ -320,9 +320,11 @@ struct BindingStatesStorage {
   const void* threadLocals = FindBindingThreadLocals();
 };
 
-void BindingStatesDeleter::operator()(BindingStatesStorage* storage) const { delete storage; }
+void GlStatePartDeleter::operator()(BindingStatesStorage* part) const { delete part; }
 
-BindingStatesHolder MakeBindingStates() { return BindingStatesHolder(new BindingStatesStorage()); }
+GlStatePart<BindingStatesStorage> MakeBindingStates() {
+  return GlStatePart<BindingStatesStorage>(new BindingStatesStorage());
+}
 
 namespace {
 
