@@ -2,13 +2,15 @@
 
 #include <malloc.h>
 
+#include <cstddef>
+
 #include "sdk/ThreadSafety.h"
 
 namespace load_counters {
 namespace {
 
 Mutex gMutex;
-SnoozleTestProbe gCounts GUARDED_BY(gMutex) = {};
+Counts gCounts GUARDED_BY(gMutex);
 
 }  // namespace
 
@@ -33,14 +35,14 @@ void AddLeakBlock(const double* block, std::int64_t elements) {
   gCounts.lastLeakBlockElements = elements;
 }
 
-SnoozleTestProbe Read() {
+Counts Read() {
   const MutexLock lock(gMutex);
   return gCounts;
 }
 
 void Reset() {
   const MutexLock lock(gMutex);
-  gCounts = SnoozleTestProbe{};
+  gCounts = Counts{};
 }
 
 }  // namespace load_counters

@@ -27,7 +27,16 @@ MachineMemory AskTheProbesQuery() {
 extern "C" __attribute__((visibility("default"))) void SnoozleReadTestProbe(
     SnoozleTestProbe* probe) {
   if (probe != nullptr) {
-    *probe = load_counters::Read();
+    const load_counters::Counts counts = load_counters::Read();
+    *probe = SnoozleTestProbe{};
+    probe->busyLoops = counts.busyLoops;
+    probe->busyLoopSteps = counts.busyLoopSteps;
+    probe->renderBlocks = counts.renderBlocks;
+    probe->lastRenderBlockElements = counts.lastRenderBlockElements;
+    probe->lastRenderBlockBytes = counts.lastRenderBlockBytes;
+    probe->leakBlocks = counts.leakBlocks;
+    probe->lastLeakBlock = counts.lastLeakBlock;
+    probe->lastLeakBlockElements = counts.lastLeakBlockElements;
     const platform_hooks::LiveObjects live = platform_hooks::CountLiveObjects();
     probe->liveContexts = live.contexts;
     probe->liveWindows = live.windows;

@@ -13,13 +13,13 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <type_traits>
 #include <vector>
 
-#include "gl/GL_base.h"
+#include "gl/GL_fault.h"
 #include "gl/internal/GlProcessState.h"
+#include "sdk/ThreadSafety.h"
 
 namespace FXGL {
 
@@ -56,38 +56,43 @@ struct FunctionLists : glbinding::Binding {
 // rendered back to back on other threads cannot keep it waiting for ever.
 class StatesLock {
  public:
-  void LockShared() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !writing_ && writersWaiting_ == 0; });
+  void LockShared() EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
+    while (!SharedMayBegin()) changed_.wait(mutex_);
     ++readers_;
   }
-  void UnlockShared() {
-    std::lock_guard lock(mutex_);
+  void UnlockShared() EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
     if (--readers_ == 0) changed_.notify_all();
   }
-  void Lock() {
-    std::unique_lock lock(mutex_);
+  void Lock() EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
     ++writersWaiting_;
-    changed_.wait(lock, [this] { return !writing_ && readers_ == 0; });
+    while (!ExclusiveMayBegin()) changed_.wait(mutex_);
     --writersWaiting_;
     writing_ = true;
   }
-  void Unlock() {
-    std::lock_guard lock(mutex_);
+  void Unlock() EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
     writing_ = false;
     changed_.notify_all();
   }
-  int WritersWaiting() {
-    std::lock_guard lock(mutex_);
+  int WritersWaiting() EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
     return writersWaiting_;
   }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  int readers_ = 0;
-  int writersWaiting_ = 0;
-  bool writing_ = false;
+  // A shared hold begins when no thread holds or waits for the exclusive
+  // one; the exclusive hold when no thread holds any.
+  bool SharedMayBegin() const REQUIRES(mutex_) { return !writing_ && writersWaiting_ == 0; }
+  bool ExclusiveMayBegin() const REQUIRES(mutex_) { return !writing_ && readers_ == 0; }
+
+  Mutex mutex_;
+  std::condition_variable_any changed_;
+  int readers_ GUARDED_BY(mutex_) = 0;
+  int writersWaiting_ GUARDED_BY(mutex_) = 0;
+  bool writing_ GUARDED_BY(mutex_) = false;
 };
 
 // What every copy of the module in the process shares: the states lock,
@@ -121,9 +126,11 @@ class StatesLock {
 // their states.
 //
 // The name carries the block's layout version: a copy whose block differs
-// has another name, other slots and a lock of its own.
-constexpr char kRendezvousName[] = "RurozeraSnoozle binding states lock, layout 1";
-constexpr int kLayoutVersion = 1;
+// has another name, other slots and a lock of its own. Layout 2: the locks
+// are the annotated Mutex and the states lock waits on a
+// condition_variable_any.
+constexpr char kRendezvousName[] = "RurozeraSnoozle binding states lock, layout 2";
+constexpr int kLayoutVersion = 2;
 constexpr int kSlots = 4096;
 
 struct SharedStatesBlock {
@@ -132,9 +139,9 @@ struct SharedStatesBlock {
   StatesLock lock;
   glbinding::AbstractFunction* entry;
   std::uintptr_t slotBase;  // the handle of slot 0
-  std::mutex slotsMutex;    // guards what follows
-  int slotsRegistered;      // slots [0, slotsRegistered) have a state
-  bool slotTaken[kSlots];   // by a context of some copy
+  Mutex slotsMutex;
+  int slotsRegistered GUARDED_BY(slotsMutex);     // slots [0, slotsRegistered) have a state
+  bool slotTaken[kSlots] GUARDED_BY(slotsMutex);  // by a context of some copy
 };
 static_assert(std::is_standard_layout_v<SharedStatesBlock>);
 
@@ -142,9 +149,8 @@ glbinding::ContextHandle SlotHandle(const SharedStatesBlock& block, int slot) {
   return static_cast<glbinding::ContextHandle>(block.slotBase + static_cast<std::uintptr_t>(slot));
 }
 
-// Takes a registered slot no context holds; -1 when there is none. The
-// slots' lock is held.
-int TakeFreeSlot(SharedStatesBlock& block) {
+// Takes a registered slot no context holds; -1 when there is none.
+int TakeFreeSlot(SharedStatesBlock& block) REQUIRES(block.slotsMutex) {
   for (int slot = 0; slot < block.slotsRegistered; ++slot) {
     if (!block.slotTaken[slot]) {
       block.slotTaken[slot] = true;
@@ -156,15 +162,15 @@ int TakeFreeSlot(SharedStatesBlock& block) {
 
 // Registers the next batch of slots with glbinding, and one more that no
 // context is given, with states past it for kForeignContextRoom contexts of
-// others; the exclusive hold and the slots' lock are held. Throws
-// FXGL_Fault when every slot is registered.
+// others; the exclusive hold is held. Throws FXGL_Fault when every slot is
+// registered.
 //
 // The unused slot: glbinding 2.1's release of the context with the last
 // state (AbstractFunction::neglectState) also drops the state before it.
 // Should other code register a context right after a batch and release
 // it, the state dropped is the unused slot's, never one a context of the
 // module calls through.
-void RegisterSlots(SharedStatesBlock& block) {
+void RegisterSlots(SharedStatesBlock& block) REQUIRES(block.slotsMutex) {
   const int count = std::min(ProvidedBindingContexts(), kSlots - block.slotsRegistered - 1);
   if (count <= 0) {
     FXGL_RaiseFault(FaultResourceCreate);
@@ -296,15 +302,15 @@ class SharedStates {
 struct Registrations {
   explicit Registrations(SharedStatesBlock& block) : shared(block) {}
   ~Registrations() {
-    std::lock_guard lock(shared.slotsMutex);
+    const MutexLock lock(shared.slotsMutex);
     for (const auto& [context, slot] : known) shared.slotTaken[slot] = false;
   }
   Registrations(const Registrations&) = delete;
   Registrations& operator=(const Registrations&) = delete;
 
   SharedStatesBlock& shared;
-  std::mutex mutex;  // guards known
-  std::map<glbinding::ContextHandle, int> known;
+  Mutex mutex;
+  std::map<glbinding::ContextHandle, int> known GUARDED_BY(mutex);
 };
 
 }  // namespace
@@ -320,9 +326,11 @@ struct BindingStatesStorage {
   const void* threadLocals = FindBindingThreadLocals();
 };
 
-void BindingStatesDeleter::operator()(BindingStatesStorage* storage) const { delete storage; }
+void GlStatePartDeleter::operator()(BindingStatesStorage* part) const { delete part; }
 
-BindingStatesHolder MakeBindingStates() { return BindingStatesHolder(new BindingStatesStorage()); }
+GlStatePart<BindingStatesStorage> MakeBindingStates() {
+  return GlStatePart<BindingStatesStorage>(new BindingStatesStorage());
+}
 
 namespace {
 
@@ -334,11 +342,12 @@ Registrations& GetRegistrations() { return GlState().bindingStates->registration
 thread_local constinit int tUseDepth = 0;
 
 // Gives the context a free registered slot, if there is one, and makes it
-// the calling thread's; the registrations' lock is held.
-bool TakeSlot(Registrations& registrations, glbinding::ContextHandle context) {
+// the calling thread's.
+bool TakeSlot(Registrations& registrations, glbinding::ContextHandle context)
+    REQUIRES(registrations.mutex) {
   int slot = -1;
   {
-    std::lock_guard lock(registrations.shared.slotsMutex);
+    const MutexLock lock(registrations.shared.slotsMutex);
     slot = TakeFreeSlot(registrations.shared);
   }
   if (slot < 0) return false;
@@ -380,7 +389,7 @@ int BindingRegistrationsWaiting() { return GetStatesLock().WritersWaiting(); }
 void UseBindingContext(glbinding::ContextHandle context) {
   Registrations& registrations = GetRegistrations();
   {
-    std::lock_guard lock(registrations.mutex);
+    const MutexLock lock(registrations.mutex);
     if (const auto known = registrations.known.find(context); known != registrations.known.end()) {
       glbinding::Binding::useContext(SlotHandle(registrations.shared, known->second));
       return;
@@ -397,10 +406,10 @@ void UseBindingContext(glbinding::ContextHandle context) {
   StatesLock& states = GetStatesLock();
   states.Lock();
   try {
-    std::lock_guard lock(registrations.mutex);
+    const MutexLock lock(registrations.mutex);
     if (registrations.known.count(context) == 0 && !TakeSlot(registrations, context)) {
       {
-        std::lock_guard slotsLock(registrations.shared.slotsMutex);
+        const MutexLock slotsLock(registrations.shared.slotsMutex);
         RegisterSlots(registrations.shared);
       }
       TakeSlot(registrations, context);

@@ -29,19 +29,7 @@
 
 #include <glbinding/ContextHandle.h>
 
-#include <memory>
-
 namespace FXGL {
-
-// The module's bookkeeping of the states (the lock every copy shares and
-// this copy's registrations), held by the GL layer's process state
-// (GlProcessState.h).
-struct BindingStatesStorage;
-struct BindingStatesDeleter {
-  void operator()(BindingStatesStorage* storage) const;
-};
-using BindingStatesHolder = std::unique_ptr<BindingStatesStorage, BindingStatesDeleter>;
-BindingStatesHolder MakeBindingStates();
 
 // The states the module registers with glbinding at a time: at least 64,
 // and twice the hardware threads and then some.

@@ -1,4 +1,4 @@
-// The FXGL layer's faults, its two records and the current-context guard.
+// The FXGL layer's two records and the current-context guard.
 #include "gl/GL_base.h"
 
 #include <glbinding/gl/functions.h>
@@ -42,35 +42,6 @@ void DeleteObjects(FXGL_EffectRenderData& record) {
 }
 
 }  // namespace
-
-std::string FXGL_FaultText(FXGL_FaultCode code) {
-  switch (static_cast<std::uint32_t>(code)) {
-    case FaultNone:
-      return "OK";
-    case FaultPlatformCall:
-      return "OS specific calls failed!";
-    case FaultPlatformRelease:
-      return "OS specific unloading error!";
-    case FaultResourceCreate:
-      return "OpenGL resources failed to load!";
-    case FaultResourceRelease:
-      return "OpenGL resources failed to un-load!";
-    case FaultMissingExtension:
-      return "Appropriate OpenGL extensions not found!";
-    case FaultShader:
-      return "Shader Error!";
-    case FaultUnknown:
-      return "Unknown FXGL error!";
-    default:
-      return "Unknown Error Code!";
-  }
-}
-
-void FXGL_RaiseFault(FXGL_FaultCode code) {
-  if (code != FaultNone) {
-    throw FXGL_Fault(code);
-  }
-}
 
 FXGL_EffectCommonData::FXGL_EffectCommonData()
     : contextReady(false),

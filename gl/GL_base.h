@@ -1,6 +1,6 @@
-// The FXGL layer's shared types: its faults, the records of a context (the
-// common one and each rendering thread's render data) and the guard that
-// restores a thread's current context. The layer's operations are declared
+// The FXGL layer's shared types: its faults (GL_fault.h), the records of a
+// context (the common one and each rendering thread's render data) and the
+// guard that restores a thread's current context. The layer's operations are declared
 // by the headers of the files that hold them: GL_context.h (offscreen
 // contexts), PendingWindows.h (hidden windows), GL_registry.h (render data by
 // thread, the common record), GL_targets.h (render targets), GL_programs.h
@@ -15,35 +15,10 @@
 #include <string>
 
 #include "gl/BindingStates.h"
+#include "gl/GL_fault.h"
 #include "platform/Win32Platform.h"
-#include "sdk/HostErrorCode.h"
 
 namespace FXGL {
-
-// ---- faults ------------------------------------------------------------
-enum FXGL_FaultCode : std::int32_t {
-  FaultNone = 0,
-  FaultPlatformCall = 1,
-  FaultPlatformRelease = 2,
-  FaultResourceCreate = 3,
-  FaultResourceRelease = 4,
-  FaultMissingExtension = 5,
-  FaultShader = 6,
-  FaultUnknown = 7,
-};
-
-// A command returns 4 (out of memory) for every fault of the layer.
-class FXGL_Fault : public HostCodedError {
- public:
-  explicit FXGL_Fault(FXGL_FaultCode code)
-      : HostCodedError(FX_Err_OUT_OF_MEMORY), faultCode(code) {}
-  FXGL_FaultCode faultCode;
-};
-
-std::string FXGL_FaultText(FXGL_FaultCode code);
-
-// Throws an FXGL_Fault holding code unless code is FaultNone.
-void FXGL_RaiseFault(FXGL_FaultCode code);
 
 // ---- records -------------------------------------------------------------
 struct FXGL_EffectCommonData {

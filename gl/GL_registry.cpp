@@ -9,8 +9,26 @@
 
 #include "gl/PendingWindows.h"
 #include "gl/internal/GlProcessState.h"
+#include "gl/internal/RenderDataRegistry.h"
+#include "sdk/ThreadSafety.h"
 
 namespace FXGL {
+
+// The common record, read and replaced under a lock of its own.
+struct CommonDataSlot {
+  Mutex mutex;
+  std::shared_ptr<FXGL_EffectCommonData> record GUARDED_BY(mutex);
+};
+
+void GlStatePartDeleter::operator()(FXGL_RenderDataRegistry* part) const { delete part; }
+void GlStatePartDeleter::operator()(CommonDataSlot* part) const { delete part; }
+
+GlStatePart<FXGL_RenderDataRegistry> MakeRenderDataRegistry() {
+  return GlStatePart<FXGL_RenderDataRegistry>(new FXGL_RenderDataRegistry());
+}
+GlStatePart<CommonDataSlot> MakeCommonDataSlot() {
+  return GlStatePart<CommonDataSlot>(new CommonDataSlot());
+}
 
 namespace {
 
@@ -23,17 +41,17 @@ std::int32_t FXGL_ThreadSlot() { return tThreadSlot; }
 
 std::int32_t FXGL_NextThreadSlot() { return gThreadSlotCounter.load(); }
 
-FXGL_RenderDataRegistry& FXGL_Registry() { return GlState().registry; }
+FXGL_RenderDataRegistry& FXGL_Registry() { return *GlState().registry; }
 
 std::shared_ptr<FXGL_EffectCommonData> FXGL_CommonData() {
-  CommonDataSlot& slot = GlState().commonData;
+  CommonDataSlot& slot = *GlState().commonData;
   MutexLock lock(slot.mutex);
   return slot.record;
 }
 
 std::shared_ptr<FXGL_EffectCommonData> FXGL_ExchangeCommonData(
     std::shared_ptr<FXGL_EffectCommonData> next) {
-  CommonDataSlot& slot = GlState().commonData;
+  CommonDataSlot& slot = *GlState().commonData;
   MutexLock lock(slot.mutex);
   slot.record.swap(next);
   return next;

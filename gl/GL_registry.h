@@ -1,22 +1,14 @@
-// The per-thread render data registry and the common record.
+// The per-thread render data registry and the common record. The render
+// data are kept by thread slot under a lock (internal/RenderDataRegistry.h),
+// held by the GL layer's process state (GlLifetime.h).
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 
 #include "gl/GL_base.h"
-#include "sdk/ThreadSafety.h"
 
 namespace FXGL {
-
-// Render data by thread slot, and the lock they are read and written under;
-// held by the GL layer's process state (GlLifetime.h).
-struct FXGL_RenderDataRegistry {
-  std::map<std::int32_t, std::shared_ptr<FXGL_EffectRenderData>> map GUARDED_BY(mutex);
-  RecursiveMutex mutex;
-};
-FXGL_RenderDataRegistry& FXGL_Registry();
 
 // The calling thread's slot in the registry; -1 until it first gets render
 // data.

@@ -1,5 +1,6 @@
 #include "gl/GlLifetime.h"
 
+#include "gl/GL_base.h"
 #include "gl/internal/GlProcessState.h"
 #include "platform/ProcessStateSlot.h"
 

@@ -9,10 +9,45 @@
 #include "gl/PendingWindows.h"
 
 #include <atomic>
+#include <utility>
+#include <vector>
 
 #include "gl/internal/GlProcessState.h"
+#include "sdk/ThreadSafety.h"
 
 namespace FXGL {
+
+// A hidden window and its class waiting for a thread that may release them.
+struct PendingWindow {
+  HWND window;  // null once destroyed
+  std::string className;
+  std::uint64_t creator;
+};
+
+// The windows and classes waiting, held by the GL layer's process state.
+class PendingWindows {
+ public:
+  PendingWindows() = default;
+  PendingWindows(const PendingWindows&) = delete;
+  PendingWindows& operator=(const PendingWindows&) = delete;
+  // The module's unload: releases what it still can.
+  ~PendingWindows();
+
+  void Add(PendingWindow pending) EXCLUDES(mutex_);
+  // Destroys the waiting windows the calling thread created, and
+  // unregisters the waiting classes whose windows are gone.
+  void ReleaseAll() EXCLUDES(mutex_);
+
+ private:
+  Mutex mutex_;
+  std::vector<PendingWindow> pending_ GUARDED_BY(mutex_);
+};
+
+void GlStatePartDeleter::operator()(PendingWindows* part) const { delete part; }
+
+GlStatePart<PendingWindows> MakePendingWindows() {
+  return GlStatePart<PendingWindows>(new PendingWindows());
+}
 
 namespace {
 
@@ -63,7 +98,7 @@ std::uint64_t FXGL_ThreadToken() {
 }
 
 void FXGL_ReleaseWindow(HWND window, const std::string& className, std::uint64_t creator) {
-  PendingWindows& pendingWindows = GlState().pendingWindows;
+  PendingWindows& pendingWindows = *GlState().pendingWindows;
   // What earlier teardowns left for this thread goes first.
   pendingWindows.ReleaseAll();
   if (window == nullptr && className.empty()) {
@@ -75,6 +110,6 @@ void FXGL_ReleaseWindow(HWND window, const std::string& className, std::uint64_t
   }
 }
 
-void FXGL_ReleasePendingWindows() { GlState().pendingWindows.ReleaseAll(); }
+void FXGL_ReleasePendingWindows() { GlState().pendingWindows->ReleaseAll(); }
 
 }  // namespace FXGL

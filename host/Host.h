@@ -26,6 +26,7 @@
 #include "host/FaultPlan.h"
 #include "host/HostOptions.h"
 #include "host/HostParam.h"
+#include "host/HostThread.h"
 #include "host/Module.h"
 #include "host/World.h"
 #include "sdk/FX_Interface.h"
@@ -33,7 +34,6 @@
 namespace fxhost {
 
 class HostState;
-class HostThread;
 
 class Host {
  public:
@@ -113,23 +113,6 @@ class Host {
 
  private:
   std::unique_ptr<HostState> state_;
-};
-
-// A host thread: one std::thread that runs tasks in order until it ends.
-class HostThread {
- public:
-  HostThread();
-  ~HostThread();  // finishes queued tasks, then joins
-  HostThread(const HostThread&) = delete;
-  HostThread& operator=(const HostThread&) = delete;
-
-  // Queues fn; the future becomes ready when it has run.
-  std::future<void> post(std::function<void()> fn);
-  std::thread::id id() const;
-
- private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
 };
 
 template <class Fn>

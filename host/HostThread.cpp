@@ -1,8 +1,9 @@
+#include "host/HostThread.h"
+
 #include <condition_variable>
 #include <deque>
 #include <thread>
 
-#include "host/Host.h"
 #include "sdk/ThreadSafety.h"
 
 namespace fxhost {

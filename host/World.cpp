@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "host/HostError.h"
-#include "host/WorldOps.h"
 
 namespace fxhost {
 

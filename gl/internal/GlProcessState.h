@@ -1,57 +1,45 @@
 // The GL layer's process-wide state, owned by a GlLifetime (GlLifetime.h).
 // Not part of the layer's interface.
+//
+// Each part is defined, made and destroyed by the file that owns it, and
+// reached only through that file's functions; the state holds the parts by
+// pointer, in the order of their teardown, and so needs none of their
+// headers.
 #pragma once
 
-#include <cstdint>
 #include <memory>
-#include <string>
-#include <vector>
 
-#include "gl/BindingStates.h"
-#include "gl/GL_base.h"
-#include "gl/GL_registry.h"
 #include "platform/ThreadExitKey.h"
-#include "platform/Win32Platform.h"
-#include "sdk/ThreadSafety.h"
 
 namespace FXGL {
 
-// Hidden windows and their classes waiting for a thread that may release
-// them (PendingWindows.cpp), reached through FXGL_ReleaseWindow and
-// FXGL_ReleasePendingWindows (PendingWindows.h).
-struct PendingWindow {
-  HWND window;  // null once destroyed
-  std::string className;
-  std::uint64_t creator;
+// The parts, each defined in the source named beside it.
+struct BindingStatesStorage;     // BindingStates.cpp
+class PendingWindows;            // PendingWindows.cpp
+struct FXGL_RenderDataRegistry;  // internal/RenderDataRegistry.h, GL_registry.cpp
+struct CommonDataSlot;           // GL_registry.cpp
+
+// Destroys a part where its type is complete: each overload is defined in
+// the part's source.
+struct GlStatePartDeleter {
+  void operator()(BindingStatesStorage* part) const;
+  void operator()(PendingWindows* part) const;
+  void operator()(FXGL_RenderDataRegistry* part) const;
+  void operator()(CommonDataSlot* part) const;
 };
+template <typename Part>
+using GlStatePart = std::unique_ptr<Part, GlStatePartDeleter>;
 
-class PendingWindows {
- public:
-  PendingWindows() = default;
-  PendingWindows(const PendingWindows&) = delete;
-  PendingWindows& operator=(const PendingWindows&) = delete;
-  // The module's unload: releases what it still can.
-  ~PendingWindows();
-
-  void Add(PendingWindow pending);
-  // Destroys the waiting windows the calling thread created, and
-  // unregisters the waiting classes whose windows are gone.
-  void ReleaseAll();
-
- private:
-  Mutex mutex_;
-  std::vector<PendingWindow> pending_ GUARDED_BY(mutex_);
-};
-
-// The common record, read and replaced under a lock of its own.
-struct CommonDataSlot {
-  Mutex mutex;
-  std::shared_ptr<FXGL_EffectCommonData> record GUARDED_BY(mutex);
-};
+// Make the parts, by their owners.
+GlStatePart<BindingStatesStorage> MakeBindingStates();
+GlStatePart<PendingWindows> MakePendingWindows();
+GlStatePart<FXGL_RenderDataRegistry> MakeRenderDataRegistry();
+GlStatePart<CommonDataSlot> MakeCommonDataSlot();
 
 // Run by a thread's end (see threadExit below): destroys the thread's render
 // data on that thread, its context current and its window destroyed by its
-// creator, and releases what records released elsewhere left for it.
+// creator, and releases what records released elsewhere left for it
+// (GL_registry.cpp).
 void ReleaseEndingThread(void*);
 
 // Its members are made in this order and destroyed in reverse when the
@@ -60,16 +48,17 @@ struct GlProcessState {
   // glbinding's per-context states: the lock that keeps them from growing
   // while a thread of the module is inside OpenGL, and the module's
   // registrations. Records destroyed below still switch contexts.
-  BindingStatesHolder bindingStates = MakeBindingStates();
+  GlStatePart<BindingStatesStorage> bindingStates = MakeBindingStates();
   // Windows and classes that records released on threads other than their
   // creators' left; its end releases what the unloading thread still may.
-  PendingWindows pendingWindows;
+  GlStatePart<PendingWindows> pendingWindows = MakePendingWindows();
   // Render data a host left registered (no set-down) are destroyed here,
   // on the unloading thread: their objects deleted in their own context,
   // their contexts deleted, their windows handed to pendingWindows.
-  FXGL_RenderDataRegistry registry;
-  // The common record a host left (no set-down).
-  CommonDataSlot commonData;
+  GlStatePart<FXGL_RenderDataRegistry> registry = MakeRenderDataRegistry();
+  // The common record a host left (no set-down), read and replaced under a
+  // lock of its own.
+  GlStatePart<CommonDataSlot> commonData = MakeCommonDataSlot();
   // Armed on every thread that gets render data or opens a context; made
   // last and so deleted first, before anything it would reach is gone.
   ThreadExitKey threadExit{&ReleaseEndingThread};

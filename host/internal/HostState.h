@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -14,13 +15,17 @@
 #include "host/CallNames.h"
 #include "host/CommandResult.h"
 #include "host/FaultPlan.h"
-#include "host/Host.h"
 #include "host/HostOptions.h"
 #include "host/HostParam.h"
+#include "host/HostThread.h"
 #include "host/Module.h"
 #include "host/World.h"
 #include "sdk/FX_Interface.h"
 #include "sdk/ThreadSafety.h"
+
+namespace fxhost {
+class HostState;
+}  // namespace fxhost
 
 // The effect instance the host hands out as effect_ref.
 struct FX_ProgData {

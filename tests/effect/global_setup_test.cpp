@@ -13,6 +13,7 @@
 #include "gl/GL_base.h"
 #include "gl/GL_context.h"
 #include "gl/GL_registry.h"
+#include "gl/RegistryTestView.h"
 #include "platform/PlatformTestHooks.h"
 #include "tests/support/headless_gl/HeadlessGlContext.h"
 
@@ -185,7 +186,7 @@ TEST_F(GlobalSetupTest, OwnContextCurrentBeforeIsCurrentAgainAfter) {
 TEST_F(GlobalSetupTest, SetdownWithNothingSetUpSucceedsAndCallsNothing) {
   EXPECT_EQ(RunSetdown(), FX_Err_NONE);
   EXPECT_FALSE(FXGL_CommonData());
-  EXPECT_TRUE(FXGL::FXGL_Registry().map.empty());
+  EXPECT_TRUE(FXGL::RegistryTestView().Entries().empty());
   EXPECT_EQ(ModuleFolder(), "");
   EXPECT_TRUE(gDisposed.empty());
   EXPECT_EQ(platform_hooks::CallCount("wglMakeCurrent"), 0);
@@ -222,10 +223,10 @@ TEST_F(GlobalSetupTest, SetdownDestroysEveryThreadsRenderDataAndTheCommonData) {
     opened.get_future().wait();
   }
   ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(FXGL::FXGL_Registry().map.size(), 2u);
+  EXPECT_EQ(FXGL::RegistryTestView().Entries().size(), 2u);
   EXPECT_EQ(platform_hooks::CountLiveObjects().contexts, before_.contexts + 3);
   EXPECT_EQ(RunSetdown(), FX_Err_NONE);
-  EXPECT_TRUE(FXGL::FXGL_Registry().map.empty());
+  EXPECT_TRUE(FXGL::RegistryTestView().Entries().empty());
   EXPECT_FALSE(FXGL_CommonData());
   EXPECT_EQ(ModuleFolder(), "");
   EXPECT_EQ(platform_hooks::CountLiveObjects().contexts, before_.contexts);

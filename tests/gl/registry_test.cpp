@@ -12,6 +12,7 @@
 #include "gl/GL_base.h"
 #include "gl/GL_context.h"
 #include "gl/GL_registry.h"
+#include "gl/RegistryTestView.h"
 #include "platform/PlatformTestHooks.h"
 
 using namespace FXGL;
@@ -51,10 +52,7 @@ auto OnNewThread(Work work) {
 std::int32_t Slot() { return FXGL_ThreadSlot(); }
 
 // What global set-down does to the registry.
-void ClearRegistry() {
-  std::lock_guard lock(FXGL_Registry().mutex);
-  FXGL_Registry().map.clear();
-}
+void ClearRegistry() { FXGL_ClearRenderData(); }
 
 class RegistryTest : public ::testing::Test {
  protected:
@@ -74,8 +72,8 @@ TEST_F(RegistryTest, FirstCallTakesTheNextSlotAndANewRenderData) {
     ASSERT_TRUE(renderData);
     EXPECT_EQ(Slot(), next);
     EXPECT_EQ(FXGL_NextThreadSlot(), next + 1);
-    ASSERT_EQ(FXGL_Registry().map.size(), 1u);
-    EXPECT_EQ(FXGL_Registry().map.at(next), renderData);
+    ASSERT_EQ(RegistryTestView().Entries().size(), 1u);
+    EXPECT_EQ(RegistryTestView().Entries().at(next), renderData);
     EXPECT_FALSE(renderData->contextReady);
     EXPECT_EQ(renderData->renderContext, nullptr);
     EXPECT_EQ(renderData->framebufferId, 0u);
@@ -104,7 +102,7 @@ TEST_F(RegistryTest, EndedThreadsLeaveNoEntry) {
   auto first = OnNewThread([] { return AcquireThreadRenderData(); });
   auto second = OnNewThread([] { return AcquireThreadRenderData(); });
   EXPECT_NE(first, second);
-  EXPECT_TRUE(FXGL_Registry().map.empty());
+  EXPECT_TRUE(RegistryTestView().Entries().empty());
   EXPECT_EQ(first.use_count(), 1);
   EXPECT_EQ(second.use_count(), 1);
 }
@@ -121,7 +119,7 @@ TEST_F(RegistryTest, ThreadKeepsItsSlotAcrossAClearing) {
     auto after = AcquireThreadRenderData();
     EXPECT_EQ(Slot(), next);
     ASSERT_TRUE(after);
-    EXPECT_EQ(FXGL_Registry().map.at(next), after);
+    EXPECT_EQ(RegistryTestView().Entries().at(next), after);
   });
   firstDone.get_future().wait();
   ClearRegistry();
@@ -149,7 +147,7 @@ TEST_F(RegistryTest, RenderDataStillHeldDiesOnItsRenderingThread) {
     renderData->contextReady = true;
     opened.set_value();
     cleared.get_future().wait();
-    EXPECT_TRUE(FXGL_Registry().map.empty());
+    EXPECT_TRUE(RegistryTestView().Entries().empty());
     EXPECT_EQ(renderData.use_count(), 1);
     // Its context is still current here, so only this thread can delete it.
     renderData.reset();
@@ -170,25 +168,19 @@ TEST_F(RegistryTest, FailedAllocationGivesTheLockBackAndKeepsTheSlot) {
   for (int failing = 1; failing <= 3; ++failing) {
     // The layer's process state is made at its first use: before the
     // failures are armed.
-    FXGL_Registry();
+    FXGL_CommonData();
     OnNewThread([failing] {
       const std::int32_t next = FXGL_NextThreadSlot();
       tAllocationsUntilFailure = failing;
       EXPECT_THROW(AcquireThreadRenderData(), std::bad_alloc) << failing;
       tAllocationsUntilFailure = 0;
       EXPECT_EQ(Slot(), next);
-      EXPECT_EQ(FXGL_Registry().map.count(next), 0u);
+      EXPECT_EQ(RegistryTestView().Entries().count(next), 0u);
       // Free for another thread at once.
-      EXPECT_TRUE(OnNewThread([] {
-        if (!FXGL_Registry().mutex.try_lock()) {
-          return false;
-        }
-        FXGL_Registry().mutex.unlock();
-        return true;
-      }));
+      EXPECT_TRUE(OnNewThread([] { return RegistryTestView::LockIsFree(); }));
       // The next call creates the render data under the same slot.
       auto renderData = AcquireThreadRenderData();
-      EXPECT_EQ(FXGL_Registry().map.at(next), renderData);
+      EXPECT_EQ(RegistryTestView().Entries().at(next), renderData);
       EXPECT_EQ(FXGL_NextThreadSlot(), next + 1);
     });
   }
