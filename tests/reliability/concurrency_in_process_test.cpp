@@ -126,6 +126,25 @@ bool PollUntil(Done&& done) {
   return true;
 }
 
+// A frame of host thread 0 stopped at the proxy's gate inside its GPU stage
+// (a thread of the module inside OpenGL) until the gate opens.
+struct HeldFrame {
+  std::optional<fxhost::FrameResult> result;
+  std::future<void> done;
+};
+
+// Starts the held frame; false, with the gate open again, when it did not
+// arrive at the gate.
+bool HoldFrameInsideGpuStage(fxhost::Host& host, const fxhost::World& input, fxhost::World& output,
+                             HeldFrame& held) {
+  proxy::CloseGate(1);
+  held.done = host.thread(0).post(
+      [&host, &input, &output, &held] { held.result = host.render_frame(input, output); });
+  if (proxy::WaitAtGate(1)) return true;
+  proxy::OpenGate();
+  return false;
+}
+
 TEST_P(SharedBindingTest, StatesGrowOnlyWhileNoThreadOfAnyCopyIsInsideOpenGl) {
   const Newcomer& newcomer = GetParam();
   const fxhost::World input = fxhost::make_test_pattern(8, 8, fxhost::Depth::k8, 3);
@@ -144,13 +163,9 @@ TEST_P(SharedBindingTest, StatesGrowOnlyWhileNoThreadOfAnyCopyIsInsideOpenGl) {
   if (newcomer.kind == NewcomerKind::kSecondCopy) second.emplace(file.path());
   if (newcomer.statesUsedUp) UseUpTheModulesStates();
 
-  proxy::CloseGate(1);
-  std::optional<fxhost::FrameResult> held;
-  std::future<void> heldDone =
-      host.thread(0).post([&] { held = host.render_frame(input, heldOutput); });
-  const bool arrived = proxy::WaitAtGate(1);
-  if (!arrived) proxy::OpenGate();
-  ASSERT_TRUE(arrived) << "a thread inside its GPU stage";
+  HeldFrame held;
+  ASSERT_TRUE(HoldFrameInsideGpuStage(host, input, heldOutput, held))
+      << "a thread inside its GPU stage";
 
   RegisterForeignContextsUntilTheStatesAreFull();
   const int capacity = FXGL::BindingStateCapacity();
@@ -186,10 +201,10 @@ TEST_P(SharedBindingTest, StatesGrowOnlyWhileNoThreadOfAnyCopyIsInsideOpenGl) {
   }
 
   proxy::OpenGate();
-  heldDone.get();
+  held.done.get();
   arriving.get();
-  ASSERT_TRUE(held.has_value());
-  EXPECT_TRUE(held->ok()) << held->failed_or_last().return_msg;
+  ASSERT_TRUE(held.result.has_value());
+  EXPECT_TRUE(held.result->ok()) << held.result->failed_or_last().return_msg;
   EXPECT_TRUE(newcomerOk);
   if (waited) {
     EXPECT_GT(FXGL::BindingStateCapacity(), capacity) << "the newcomer's context needed room";
@@ -243,14 +258,10 @@ TEST(BindingGrowth, WaitingThreadComesBeforeFramesStartedAfterIt) {
     if (t > 0) renderers.push_back(host.thread(t).id());
   }
 
-  proxy::CloseGate(1);
   fxhost::World heldOutput(8, 8, fxhost::Depth::k8, 3);
-  std::optional<fxhost::FrameResult> held;
-  std::future<void> heldDone =
-      host.thread(0).post([&] { held = host.render_frame(input, heldOutput); });
-  const bool arrived = proxy::WaitAtGate(1);
-  if (!arrived) proxy::OpenGate();
-  ASSERT_TRUE(arrived) << "a thread inside its GPU stage";
+  HeldFrame held;
+  ASSERT_TRUE(HoldFrameInsideGpuStage(host, input, heldOutput, held))
+      << "a thread inside its GPU stage";
 
   // New contexts until one finds no free state and grows them.
   std::future<void> grower = std::async(std::launch::async, [] {
@@ -306,15 +317,15 @@ TEST(BindingGrowth, WaitingThreadComesBeforeFramesStartedAfterIt) {
   grower.get();
   grown = true;
   for (auto& r : rendering) r.get();
-  heldDone.get();
+  held.done.get();
 
   EXPECT_EQ(framesBeforeGrowth, 0) << "frames started after the thread began to wait for the "
                                       "states rendered before it ("
                                    << frames << " frames in all)";
   EXPECT_GT(FXGL::BindingStateCapacity(), capacity);
   EXPECT_EQ(failed, 0);
-  ASSERT_TRUE(held.has_value());
-  EXPECT_TRUE(held->ok()) << held->failed_or_last().return_msg;
+  ASSERT_TRUE(held.result.has_value());
+  EXPECT_TRUE(held.result->ok()) << held.result->failed_or_last().return_msg;
   EXPECT_TRUE(host.global_setdown().ok());
   EXPECT_EQ(host.findings(), std::vector<std::string>{});
   proxy::Reset();
