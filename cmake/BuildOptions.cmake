@@ -35,6 +35,13 @@ if(SNOOZLE_SANITIZE)
                                                     -fno-omit-frame-pointer
                                                     -fno-sanitize-recover=undefined)
   target_link_options(snoozle_sanitize INTERFACE -fsanitize=address,undefined)
+  # A test program's own file (its cases and assertions, marked with the
+  # target property SNOOZLE_TEST_PROGRAM) is compiled with AddressSanitizer
+  # alone: the checks of UndefinedBehaviorSanitizer double the time of
+  # compiling the macros of GoogleTest, and the code a case drives (the
+  # module, the host, the test support) keeps them.
+  target_compile_options(snoozle_sanitize INTERFACE
+    $<$<BOOL:$<TARGET_PROPERTY:SNOOZLE_TEST_PROGRAM>>:-fno-sanitize=undefined>)
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     # The module is a shared object linked with no undefined symbol, so it
     # links the sanitizer runtime as a shared library (GCC's default), and
